@@ -1,0 +1,39 @@
+#include "platform/RealClock.h"
+
+#include <atomic>
+
+namespace orrin::platform {
+
+namespace {
+
+std::atomic<Clock*> g_activeClock{nullptr};
+
+}  // namespace
+
+RealClock& RealClock::Instance() {
+  static RealClock clock;
+  return clock;
+}
+
+Millis RealClock::Now() const {
+  return std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+WallTime RealClock::WallNow() const { return std::chrono::system_clock::now(); }
+
+bool RealClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Millis deadline,
+                          const std::function<bool()>& ready) {
+  const std::chrono::steady_clock::time_point until{deadline};
+  return cv.wait_until(lock, until, ready);
+}
+
+Clock& ActiveClock() {
+  Clock* clock = g_activeClock.load(std::memory_order_acquire);
+  return clock != nullptr ? *clock : RealClock::Instance();
+}
+
+ScopedClock::ScopedClock(Clock& clock) : previous_(g_activeClock.exchange(&clock, std::memory_order_acq_rel)) {}
+
+ScopedClock::~ScopedClock() { g_activeClock.store(previous_, std::memory_order_release); }
+
+}  // namespace orrin::platform

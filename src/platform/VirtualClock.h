@@ -1,0 +1,50 @@
+#pragma once
+// A clock that stands still until Advance() moves it.
+//
+// Every thread waiting through this clock is registered with its deadline; Advance() moves the
+// time and wakes every waiter, and each waiter whose deadline has passed returns. Tests use
+// WaitForWaiters() to know that the threads under test have reached their wait before advancing,
+// which makes timed sequences deterministic.
+
+#include <atomic>
+#include <list>
+
+#include "platform/Clock.h"
+
+namespace orrin::platform {
+
+class VirtualClock final : public Clock {
+ public:
+  // `wallStart` is the calendar time at virtual time zero.
+  explicit VirtualClock(WallTime wallStart = WallTime{std::chrono::seconds{1718000000}});
+
+  [[nodiscard]] Millis Now() const override;
+  [[nodiscard]] WallTime WallNow() const override;
+  bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Millis deadline,
+                 const std::function<bool()>& ready) override;
+
+  // Moves the time forward and wakes every waiter.
+  void Advance(Millis step);
+  // Number of threads currently waiting through this clock.
+  [[nodiscard]] size_t WaiterCount() const;
+  // Blocks for at most `realTimeout` of real time until at least `count` threads wait through this
+  // clock. Returns whether they did.
+  [[nodiscard]] bool WaitForWaiters(size_t count, std::chrono::milliseconds realTimeout = std::chrono::seconds{10}) const;
+
+ private:
+  struct Waiter {
+    std::mutex* mutex;
+    std::condition_variable* cv;
+  };
+
+  std::list<Waiter>::iterator Register(Waiter waiter);
+  void Unregister(std::list<Waiter>::iterator it);
+
+  const WallTime wallStart_;
+  std::atomic<int64_t> nowMs_{0};
+  mutable std::mutex waitersMutex_;  // guards waiters_; never held while a waiter holds its own mutex
+  mutable std::condition_variable waitersChanged_;
+  std::list<Waiter> waiters_;
+};
+
+}  // namespace orrin::platform

@@ -1,0 +1,122 @@
+#include "sdk/CGameSDKMgr.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "base/CSdkLogger.h"
+#include "base/Text.h"
+#include "platform/ProfileFile.h"
+#include "platform/ProgramFolders.h"
+#include "sdk/GameConfig.h"
+#include "session/CSessionMgr.h"
+#include "stats/StaticWrapper.h"
+#include "ui/kit/SkinResources.h"
+
+namespace orrin::sdk {
+
+namespace {
+
+std::atomic<CGameSDKMgr*> g_manager{nullptr};
+std::atomic<int32_t> g_guard{0};  // 0 free, 1 taken by a creation or release
+
+}  // namespace
+
+CGameSDKMgr::CGameSDKMgr() {
+  const auto status = ui::kit::StartImageSystem(graphicsToken_);
+  if (status != ui::kit::ImageSystemStatus::Ok) {
+    graphicsToken_ = 0;
+    std::fputs("Failed to initialize GDI+\n", stderr);
+    SDK_LOG_ERROR("GDI+ initialization failed, status: %d", static_cast<int>(status));
+    return;
+  }
+  SDK_LOG_INFO("CGameSDKMgr created, GDI+ initialized");
+}
+
+CGameSDKMgr::~CGameSDKMgr() {
+  SDK_LOG_INFO("CGameSDKMgr destroying, shutting down GDI+ and heartbeat");
+  if (graphicsToken_ != 0) {
+    ui::kit::StopImageSystem(graphicsToken_);
+  }
+  if (auto* listener = session::CSessionMgr::Instance().listener) {
+    listener->OnReleased();
+  }
+}
+
+CGameSDKMgr* CGameSDKMgr::Instance() {
+  if (g_guard.exchange(1) == 1) {
+    return g_manager.load();
+  }
+  if (g_manager.load() == nullptr) {
+    g_manager.store(new CGameSDKMgr());
+  }
+  CGameSDKMgr* manager = g_manager.load();
+  g_guard.store(0);
+  return manager;
+}
+
+void CGameSDKMgr::Release() {
+  if (g_guard.exchange(1) == 1) {
+    return;
+  }
+  session::CSessionMgr::Instance().sdkInit = false;
+  if (CGameSDKMgr* manager = g_manager.load()) {
+    SDK_LOG_INFO("Releasing CGameSDKMgr instance");
+    delete manager;
+    g_manager.store(nullptr);
+  }
+  g_guard.store(0);
+}
+
+void CGameSDKMgr::ReportInitResult(bool success) {
+  if (auto* listener = session::CSessionMgr::Instance().listener) {
+    listener->OnInitResult(success);
+  }
+}
+
+void CGameSDKMgr::Initialize(const SdkInitConfig& config) {
+  auto& session = session::CSessionMgr::Instance();
+  session.sdkInit = false;
+
+  GameIdentity identity = IdentityFromRecord(config);
+  std::memcpy(&session.statistic, &config.statistic, sizeof session.statistic);
+  session.listener = config.listener;
+
+  const std::string hostFolder = platform::HostFolder();
+  session.settingsPath = base::Utf8ToWide(hostFolder + "Config.ini");
+
+  ApplyGameConfigFile(hostFolder + "GameConfig.ini", identity);
+  if (!identity.packageUrl.empty()) {
+    session.packageUrl = identity.packageUrl;
+  }
+  SDK_LOG_INFO("SDK init started, gameId: %s, packageName: %s, urlRoot: %s", identity.gameId.c_str(),
+               identity.packageName.c_str(), identity.urlRoot.c_str());
+
+  ui::kit::SetResourceModule(platform::LibraryModuleHandle());
+  if (!RegisterSkin(base::Utf16ToUtf8(base::FromFixedField(config.uiResourcePath)))) {
+    ReportInitResult(false);
+    return;
+  }
+
+  session.sdkInit = true;
+  SDK_LOG_INFO("SDK init completed successfully");
+  ReportInitResult(true);
+  stats::StaticWrapper::Instance().Report(L"GameSDKMgr_InitFinish", L"Success");
+}
+
+// A folder becomes the kit's resource folder; an existing file is registered as the skin package.
+bool CGameSDKMgr::RegisterSkin(const std::string& uiResourcePath) {
+  if (platform::IsDirectory(uiResourcePath)) {
+    ui::kit::SetResourceFolder(platform::WithTrailingSeparator(uiResourcePath));
+    return true;
+  }
+  if (!platform::PathExists(uiResourcePath)) {
+    SDK_LOG_ERROR("UI resource path not found: %s", uiResourcePath.c_str());
+    stats::StaticWrapper::Instance().Report(L"SdkUiPathNotExist", base::Utf8ToWide(uiResourcePath));
+    return false;
+  }
+  ui::kit::SetResourcePackage(uiResourcePath);
+  return true;
+}
+
+}  // namespace orrin::sdk
