@@ -5,3 +5,12 @@ find_package(Threads REQUIRED)
 pkg_check_modules(SIMPLEINI REQUIRED IMPORTED_TARGET simpleini)
 # Debian ships only the ICU converter of SimpleIni.
 target_compile_definitions(PkgConfig::SIMPLEINI INTERFACE SI_CONVERT_ICU)
+
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
+pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# HTTPS in cpp-httplib needs OpenSSL support switched on.
+target_compile_definitions(PkgConfig::HTTPLIB INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
+target_link_libraries(PkgConfig::HTTPLIB INTERFACE PkgConfig::OPENSSL)

@@ -13,7 +13,7 @@ namespace orrin::platform {
 
 namespace {
 
-using ProfileIni = CSimpleIniCaseA;  // case-insensitive sections and keys
+using ProfileIni = CSimpleIniA;  // section and key names compare without regard to case
 
 bool LoadProfile(ProfileIni& ini, const std::string& path) {
   ini.SetUnicode(true);

@@ -17,9 +17,14 @@ WallTime VirtualClock::WallNow() const {
 bool VirtualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Millis deadline,
                              const std::function<bool()>& ready) {
   lock.unlock();
-  const auto it = Register(Waiter{lock.mutex(), &cv});
+  const auto it = Register(lock.mutex(), &cv);
   lock.lock();
-  while (!ready() && Now() < deadline) {
+  for (;;) {
+    const uint64_t epoch = epoch_.load(std::memory_order_acquire);
+    if (ready() || Now() >= deadline) {
+      break;
+    }
+    it->seenEpoch.store(epoch, std::memory_order_release);
     cv.wait(lock);
   }
   const bool result = ready();
@@ -30,11 +35,25 @@ bool VirtualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_
 }
 
 void VirtualClock::Advance(Millis step) {
-  std::lock_guard guard(waitersMutex_);
+  std::unique_lock lock(waitersMutex_);
   nowMs_.fetch_add(step.count(), std::memory_order_acq_rel);
-  for (const Waiter& waiter : waiters_) {
+  const uint64_t epoch = epoch_.fetch_add(1, std::memory_order_acq_rel) + 1;
+  for (Waiter& waiter : waiters_) {
     std::lock_guard waiterGuard(*waiter.mutex);
     waiter.cv->notify_all();
+  }
+  // Each waiter either records the new epoch before it sleeps again or unregisters. Their
+  // acknowledgements are not signalled, so poll briefly in real time.
+  const auto allCaughtUp = [&] {
+    for (const Waiter& waiter : waiters_) {
+      if (waiter.seenEpoch.load(std::memory_order_acquire) < epoch) {
+        return false;
+      }
+    }
+    return true;
+  };
+  while (!allCaughtUp()) {
+    waitersChanged_.wait_for(lock, std::chrono::milliseconds{1});
   }
 }
 
@@ -48,9 +67,9 @@ bool VirtualClock::WaitForWaiters(size_t count, std::chrono::milliseconds realTi
   return waitersChanged_.wait_for(lock, realTimeout, [&] { return waiters_.size() >= count; });
 }
 
-std::list<VirtualClock::Waiter>::iterator VirtualClock::Register(Waiter waiter) {
+std::list<VirtualClock::Waiter>::iterator VirtualClock::Register(std::mutex* mutex, std::condition_variable* cv) {
   std::lock_guard guard(waitersMutex_);
-  auto it = waiters_.insert(waiters_.end(), waiter);
+  auto it = waiters_.emplace(waiters_.end(), mutex, cv, epoch_.load(std::memory_order_acquire));
   waitersChanged_.notify_all();
   return it;
 }

@@ -23,7 +23,8 @@ class VirtualClock final : public Clock {
   bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Millis deadline,
                  const std::function<bool()>& ready) override;
 
-  // Moves the time forward and wakes every waiter.
+  // Moves the time forward and wakes every waiter. Returns once every waiter has seen the new
+  // time: those whose deadline has passed have left their wait, the others wait again.
   void Advance(Millis step);
   // Number of threads currently waiting through this clock.
   [[nodiscard]] size_t WaiterCount() const;
@@ -35,13 +36,15 @@ class VirtualClock final : public Clock {
   struct Waiter {
     std::mutex* mutex;
     std::condition_variable* cv;
+    std::atomic<uint64_t> seenEpoch;  // the last time change this waiter has checked against
   };
 
-  std::list<Waiter>::iterator Register(Waiter waiter);
+  std::list<Waiter>::iterator Register(std::mutex* mutex, std::condition_variable* cv);
   void Unregister(std::list<Waiter>::iterator it);
 
   const WallTime wallStart_;
   std::atomic<int64_t> nowMs_{0};
+  std::atomic<uint64_t> epoch_{0};  // counts the time changes
   mutable std::mutex waitersMutex_;  // guards waiters_; never held while a waiter holds its own mutex
   mutable std::condition_variable waitersChanged_;
   std::list<Waiter> waiters_;

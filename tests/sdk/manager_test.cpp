@@ -1,0 +1,259 @@
+// The manager and the page openers in-process, where the report sink and the host folder can be set.
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "OrrinGameSDK.h"
+#include "base/CSdkLogger.h"
+#include "base/Text.h"
+#include "platform/ProfileFile.h"
+#include "platform/ProgramFolders.h"
+#include "session/CSessionMgr.h"
+#include "stats/StaticWrapper.h"
+#include "support/RecordingListener.h"
+#include "support/TempDir.h"
+#include "ui/kit/ImageSystem.h"
+#include "ui/kit/SkinResources.h"
+
+namespace orrin::sdk {
+namespace {
+
+using test::TempDir;
+using test::WriteFile;
+
+class RecordingSink final : public stats::IReportSink {
+ public:
+  void OnReport(const std::wstring& action, const std::wstring& actionMsg) override {
+    std::lock_guard guard(mutex_);
+    events_.push_back(base::WideToUtf8(action) + "/" + base::WideToUtf8(actionMsg));
+  }
+  std::vector<std::string> Events() const {
+    std::lock_guard guard(mutex_);
+    return events_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> events_;
+};
+
+std::string MakeFolder(const std::string& path) {
+  std::filesystem::create_directories(path);
+  return path;
+}
+
+void Put(char16_t* field, size_t capacity, const std::string& utf8) {
+  base::CopyToFixedField(field, capacity, base::Utf8ToUtf16(utf8), capacity - 1);
+}
+
+class ManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    stats::StaticWrapper::Instance().SetSink(&sink_);
+    base::CSdkLogger::Instance().SetLogDirectory(base::Utf8ToWide(launcher_.Path()));
+    base::CSdkLogger::Instance().SetEnabled(true);
+    config_ = std::make_unique<SdkInitConfig>();
+    config_->listener = &listener_;
+    Put(config_->GameId, 64, "record-game");
+    Put(config_->PackageName, 64, "record.package");
+    Put(config_->UrlRoot, 128, "https://record.example");
+    Put(config_->uiResourcePath, 128, skin_.Path());
+  }
+  void TearDown() override {
+    ReleaseQVRGameSDK();
+    base::CSdkLogger::Instance().SetEnabled(false);
+    stats::StaticWrapper::Instance().SetSink(nullptr);
+    session::CSessionMgr::Instance().ResetUserData();
+  }
+
+  std::string Log() const { return test::ReadFile(base::CSdkLogger::Instance().Path()); }
+
+  // The game lives one folder below the launcher's folder, as the downloader lays it out.
+  TempDir launcher_;
+  std::string gameFolder_ = MakeFolder(launcher_.File("game"));
+  TempDir skin_;
+  platform::ScopedHostFolder hostFolder_{gameFolder_};
+  RecordingSink sink_;
+  test::RecordingListener listener_;
+  std::unique_ptr<SdkInitConfig> config_;
+};
+
+TEST_F(ManagerTest, GameConfigValuesOverrideTheRecordOnlyWhenNotEmpty) {
+  struct Case {
+    const char* name;
+    const char* file;  // null: no settings file
+    const char* expectedLine;
+  };
+  const Case cases[] = {
+      {"no file", nullptr, "gameId: record-game, packageName: record.package, urlRoot: https://record.example"},
+      {"empty values", "[Login]\nGameId=\nPackageName=\nUrlRoot=\n",
+       "gameId: record-game, packageName: record.package, urlRoot: https://record.example"},
+      {"all set", "[login]\ngameid=file-game\nPackageName=file.package\nUrlRoot=https://file.example\n",
+       "gameId: file-game, packageName: file.package, urlRoot: https://file.example"},
+      {"only the url", "[Login]\nUrlRoot=https://127.0.0.1:8443\n",
+       "gameId: record-game, packageName: record.package, urlRoot: https://127.0.0.1:8443"},
+      {"value longer than its buffer", "[Login]\nGameId=0123456789012345678901234567890123456789012345678901234567890123456789\n",
+       "gameId: 012345678901234567890123456789012345678901234567890123456789012, packageName"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove((gameFolder_ + "/GameConfig.ini").c_str());
+    if (c.file != nullptr) WriteFile(gameFolder_ + "/GameConfig.ini", c.file);
+    CreateQVRGameSDK(config_.get());
+    EXPECT_NE(Log().find(std::string("SDK init started, ") + c.expectedLine), std::string::npos);
+  }
+}
+
+TEST_F(ManagerTest, PackageUrlComesFromTheSettingsFile) {
+  WriteFile(gameFolder_ + "/GameConfig.ini", "[Login]\nPackageUrl=https://cdn.example/游戏.zip\n");
+  CreateQVRGameSDK(config_.get());
+  auto& session = session::CSessionMgr::Instance();
+  EXPECT_EQ(session.packageUrl, L"https://cdn.example/游戏.zip");
+  EXPECT_EQ(session.settingsPath, base::Utf8ToWide(gameFolder_ + "/Config.ini"));
+}
+
+TEST_F(ManagerTest, SuccessfulInitialisationReportsAndRegistersTheSkinFolder) {
+  CreateQVRGameSDK(config_.get());
+  EXPECT_EQ(listener_.Calls(), std::vector<std::string>{"OnInitResult(true)"});
+  EXPECT_EQ(sink_.Events(), std::vector<std::string>{"GameSDKMgr_InitFinish/Success"});
+  EXPECT_EQ(ui::kit::CurrentSkinSource().folder, skin_.Path() + "/") << "the separator is added";
+  EXPECT_TRUE(session::CSessionMgr::Instance().sdkInit);
+}
+
+TEST_F(ManagerTest, MissingSkinPathReportsItsEvent) {
+  const std::string missing = skin_.File("GameSdk.ui");
+  Put(config_->uiResourcePath, 128, missing);
+  CreateQVRGameSDK(config_.get());
+  EXPECT_EQ(listener_.Calls(), std::vector<std::string>{"OnInitResult(false)"});
+  EXPECT_EQ(sink_.Events(), std::vector<std::string>{"SdkUiPathNotExist/" + missing});
+  EXPECT_FALSE(session::CSessionMgr::Instance().sdkInit);
+}
+
+TEST_F(ManagerTest, SessionSurvivesReleaseAndTheManagerComesBack) {
+  CreateQVRGameSDK(config_.get());
+  auto& session = session::CSessionMgr::Instance();
+  session.user.user_id = "u-1";
+  session.user.username = "玩家一号";
+  session.loggedIn = true;
+  ReleaseQVRGameSDK();
+  EXPECT_FALSE(ui::kit::IsImageSystemRunning());
+
+  SdkUserInfo info{};
+  GetUserInfo(&info);
+  EXPECT_TRUE(ui::kit::IsImageSystemRunning()) << "the next export creates the manager again";
+  EXPECT_EQ(base::FromFixedField(info.userName), u"玩家一号");
+  EXPECT_TRUE(info.login);
+  EXPECT_FALSE(info.sdkInit);
+  EXPECT_EQ(sink_.Events().back(), "SDK_GetUserInfo/Success");
+}
+
+TEST_F(ManagerTest, TokenPrefixIsStrippedInAnyLetterCase) {
+  struct Case {
+    std::string stored;
+    std::string delivered;
+  };
+  const Case cases[] = {
+      {"authorization: abc", "abc"},
+      {"Authorization: abc", "abc"},
+      {"AUTHORIZATION: abc", "abc"},
+      {"bearer abc", "bearer abc"},
+      {"short", "short"},
+      {"authorization:abcdef", "authorization:abcdef"},
+      {"authorization: " + std::string(600, 't'), std::string(511, 't')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored.substr(0, 30));
+    session::CSessionMgr::Instance().token = c.stored;
+    SdkUserInfo info{};
+    GetUserInfo(&info);
+    EXPECT_EQ(std::string(info.token), c.delivered);
+  }
+}
+
+TEST_F(ManagerTest, UserPageAndPayPageRedirectToLoginWhenLoggedOut) {
+  CreateQVRGameSDK(config_.get());
+  // An order the library must not read: any access faults.
+  void* guard = mmap(nullptr, 4096 * 2, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(guard, MAP_FAILED);
+
+  EXPECT_EQ(OpenUserPage(nullptr, false), 0);
+  EXPECT_EQ(OpenPayPage(nullptr, static_cast<const SdkPayOrder*>(guard), false), 0);
+  munmap(guard, 4096 * 2);
+
+  const std::vector<std::string> expected = {"GameSDKMgr_InitFinish/Success", "SDK_OpenLoginPageSync/Success",
+                                             "SDK_OpenLoginPageSync/Success"};
+  EXPECT_EQ(sink_.Events(), expected);
+  const std::string log = Log();
+  EXPECT_NE(log.find("[WARN] OpenUserPage: user not logged in, redirecting to login page"), std::string::npos);
+  EXPECT_NE(log.find("[WARN] OpenPayPage: user not logged in, redirecting to login page"), std::string::npos);
+  EXPECT_EQ(session::CSessionMgr::Instance().mode, session::SessionMode::Login);
+}
+
+TEST_F(ManagerTest, OpenersReportTheirEventsAndSetTheirModes) {
+  session::CSessionMgr::Instance().loggedIn = true;
+  SdkPayOrder order{};
+  Put(order.cp_orderid, 128, "order-7");
+  Put(order.product_id, 64, "gold-100");
+  struct Case {
+    const char* name;
+    std::function<int()> open;
+    const char* event;
+    session::SessionMode mode;
+  };
+  const Case cases[] = {
+      {"login", [] { return OpenLoginPage(nullptr, false); }, "SDK_OpenLoginPageSync/Success",
+       session::SessionMode::Login},
+      {"downloader", [] { return OpenDownloaderLoginPage(nullptr, false); },
+       "SDK_OpenDownloaderLoginPageSync/Success", session::SessionMode::Downloader},
+      {"user page", [] { return OpenUserPage(nullptr, false); }, "SDK_OpenUserPageSync/Success",
+       session::SessionMode::UserPage},
+      {"pay page", [&] { return OpenPayPage(nullptr, &order, false); }, "SDK_OpenPayPageSync/Success",
+       session::SessionMode::PayPage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.open(), 0);
+    EXPECT_EQ(sink_.Events().back(), c.event);
+    EXPECT_EQ(session::CSessionMgr::Instance().mode, c.mode);
+  }
+  EXPECT_NE(Log().find("OpenPayPage: orderId=order-7, productId=gold-100, async=false"), std::string::npos);
+}
+
+TEST_F(ManagerTest, LogoutClearsTheUserDeletesTheCacheAndNotifies) {
+  CreateQVRGameSDK(config_.get());
+  auto& session = session::CSessionMgr::Instance();
+  struct Case {
+    session::SessionMode mode;
+    bool launcherCacheKept;
+  };
+  const Case cases[] = {{session::SessionMode::UserPage, false},
+                        {session::SessionMode::Login, false},
+                        {session::SessionMode::Downloader, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    session.user.user_id = "u-2";
+    session.token = "authorization: t";
+    session.loggedIn = true;
+    WriteFile(gameFolder_ + "/Config.ini", "[USER_INFO]\ntoken=x\n");
+    WriteFile(launcher_.File("Config.ini"), "[USER_INFO]\ntoken=y\n");
+    session.mode = c.mode;
+
+    OpenLogoutPage();
+    EXPECT_EQ(listener_.Calls().back(), "OnLogoutResult(true)");
+    EXPECT_EQ(sink_.Events().back(), "SDK_OpenLogoutPage/Success");
+    EXPECT_FALSE(platform::PathExists(gameFolder_ + "/Config.ini"));
+    EXPECT_EQ(platform::PathExists(launcher_.File("Config.ini")), c.launcherCacheKept);
+    EXPECT_TRUE(session.user.user_id.empty());
+    EXPECT_TRUE(session.token.empty());
+    EXPECT_FALSE(session.loggedIn);
+  }
+}
+
+}  // namespace
+}  // namespace orrin::sdk
