@@ -1,0 +1,73 @@
+#pragma once
+// One HTTP transport: libcurl exchanges on one reused easy handle.
+//
+// Threading: an object is not locked; one thread at a time uses it (the API client keeps one for
+// the window threads and one for the heartbeat thread). Objects may be created and destroyed on any
+// thread; the first live object starts libcurl and the last one stops it (CurlRuntime).
+//
+// Every exchange follows redirects, reads a URL without a scheme as HTTPS, verifies the server's
+// certificate and host name (system roots plus the extra CA file of TlsTrust.h), and goes through
+// the proxy that the proxy source names at that moment (loopback and bypassed hosts go direct).
+// Options are set afresh for every exchange and reset after it; only the handle and its connection
+// cache carry over, so keep-alive connections are reused.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "net/CurlOwners.h"
+#include "net/HttpRequest.h"
+#include "net/IProxySource.h"
+#include "net/ProxySettings.h"
+
+namespace orrin::net {
+
+class CHttpClient {
+ public:
+  // Starts libcurl when this is the first live transport object, then creates the easy handle.
+  // Never throws; when libcurl cannot start the object has no handle (check HasHandle) and must
+  // still be released like a good one. A null `proxySource` means the process default (the
+  // environment).
+  explicit CHttpClient(std::shared_ptr<const IProxySource> proxySource = nullptr);
+  ~CHttpClient();
+  CHttpClient(const CHttpClient&) = delete;
+  CHttpClient& operator=(const CHttpClient&) = delete;
+
+  [[nodiscard]] bool HasHandle() const { return handle_ != nullptr; }
+
+  // POSTs the request's form and file fields as multipart/form-data with its header lines and fills
+  // the response members. Returns the libcurl result code (0 = success; an HTTP error status is not
+  // a transport failure). Without a handle returns 2 (CURLE_FAILED_INIT) and leaves the request as
+  // it was.
+  [[nodiscard]] int Post(HttpRequest& request);
+
+  // GETs `url` into the open `file` on this object's handle, with the same redirect, TLS, proxy and
+  // time-out rules as Post. An HTTP error status fails the transfer (22) before any byte of the
+  // error page is written. Returns the libcurl result code; 2 without a handle.
+  [[nodiscard]] int GetToFile(const std::string& url, std::FILE* file);
+
+  [[nodiscard]] int connectTimeoutMs() const { return connectTimeoutMs_; }
+  [[nodiscard]] int timeoutMs() const { return timeoutMs_; }
+  // The proxy applied to the last exchange (None when it went direct) and its text.
+  [[nodiscard]] ProxyKind proxyKind() const { return proxyKind_; }
+  [[nodiscard]] const std::string& proxyText() const { return proxyText_; }
+
+ private:
+  // The steps of Post and GetToFile between the handle check and the option reset; each returns a
+  // transport result code (CurlResult.h).
+  [[nodiscard]] int PerformPost(HttpRequest& request);
+  [[nodiscard]] int PerformGet(const std::string& url, std::FILE* file);
+  [[nodiscard]] int SetCommonOptions(const char* method, const std::string& url, const std::string& caFile);
+  void ApplySystemProxy(const std::string& url);
+  void SetTimeouts();
+  void ResetOptions();
+
+  CurlEasyPtr handle_;
+  std::shared_ptr<const IProxySource> proxySource_;
+  int connectTimeoutMs_ = 30000;  // CURLOPT_CONNECTTIMEOUT_MS of every exchange
+  int timeoutMs_ = 60000;         // CURLOPT_TIMEOUT_MS (whole exchange) of every exchange
+  ProxyKind proxyKind_ = ProxyKind::None;
+  std::string proxyText_;
+};
+
+}  // namespace orrin::net

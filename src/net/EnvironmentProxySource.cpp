@@ -1,0 +1,117 @@
+#include "net/EnvironmentProxySource.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+namespace orrin::net {
+
+namespace {
+
+std::string ToLower(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+std::string ToUpper(std::string_view text) {
+  std::string upper(text);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return upper;
+}
+
+std::string Trim(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  const size_t last = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// The scheme of a proxy text in lower case ("http" for "http://p:80"); empty without "://".
+std::string SchemeOf(std::string_view text) {
+  const size_t separator = text.find("://");
+  return separator == std::string_view::npos ? std::string() : ToLower(text.substr(0, separator));
+}
+
+// `text` without its scheme prefix when that scheme is `ownScheme`, otherwise unchanged.
+std::string WithoutOwnScheme(const std::string& text, std::string_view ownScheme) {
+  if (SchemeOf(text) != ownScheme) {
+    return text;
+  }
+  return text.substr(ownScheme.size() + 3);
+}
+
+bool IsSocksScheme(std::string_view scheme) { return scheme.starts_with("socks"); }
+
+void AppendEntry(std::string& list, std::string_view scheme, const std::string& value) {
+  if (value.empty()) {
+    return;
+  }
+  if (!list.empty()) {
+    list += ';';
+  }
+  list += std::string(scheme) + "=" + value;
+}
+
+std::string ReadProcessVariable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+}  // namespace
+
+EnvironmentProxySource::EnvironmentProxySource() : lookup_(ReadProcessVariable) {}
+
+EnvironmentProxySource::EnvironmentProxySource(Lookup lookup) : lookup_(std::move(lookup)) {}
+
+std::string EnvironmentProxySource::Variable(const std::string& lowerCaseName) const {
+  std::string value = Trim(lookup_(lowerCaseName));
+  if (value.empty()) {
+    value = Trim(lookup_(ToUpper(lowerCaseName)));
+  }
+  return value;
+}
+
+std::string EnvironmentProxySource::ProxyList() const {
+  std::string http = Variable("http_proxy");
+  std::string https = Variable("https_proxy");
+  std::string socks;
+  const std::string all = Variable("all_proxy");
+  if (IsSocksScheme(SchemeOf(all))) {
+    socks = all;
+  } else if (!all.empty()) {
+    http = http.empty() ? all : http;
+    https = https.empty() ? all : https;
+  }
+
+  std::string list;
+  AppendEntry(list, "http", WithoutOwnScheme(http, "http"));
+  AppendEntry(list, "https", WithoutOwnScheme(https, "https"));
+  AppendEntry(list, "socks", WithoutOwnScheme(socks, "socks5"));
+  return list;
+}
+
+ProxySettings EnvironmentProxySource::ReadSessionSettings() const {
+  const std::string list = ProxyList();
+  return SettingsFromProxyList(!list.empty(), list);
+}
+
+ProxySettings EnvironmentProxySource::ReadStoredSettings() const {
+  const std::string list = ProxyList();
+  return SettingsFromProxyServer(!list.empty(), list);
+}
+
+std::string EnvironmentProxySource::BypassList() const { return Variable("no_proxy"); }
+
+std::shared_ptr<const IProxySource> DefaultProxySource() {
+  static const std::shared_ptr<const IProxySource> source = std::make_shared<EnvironmentProxySource>();
+  return source;
+}
+
+}  // namespace orrin::net

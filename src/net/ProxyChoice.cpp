@@ -1,0 +1,129 @@
+#include "net/ProxyChoice.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+
+namespace orrin::net {
+
+namespace {
+
+struct CurlUrlDeleter {
+  void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
+};
+struct CurlTextDeleter {
+  void operator()(char* text) const noexcept { curl_free(text); }
+};
+
+std::string ToLower(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+std::string WithoutBrackets(std::string_view host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    return std::string(host.substr(1, host.size() - 2));
+  }
+  return std::string(host);
+}
+
+bool IsLoopback(const std::string& host) {
+  if (host == "localhost" || host.ends_with(".localhost")) {
+    return true;
+  }
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) {
+    return (ntohl(v4.s_addr) >> 24) == 127;
+  }
+  in6_addr v6{};
+  return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && std::memcmp(&v6, &in6addr_loopback, sizeof v6) == 0;
+}
+
+// True when the bypass entry names `host` or a domain above it.
+bool EntryCovers(std::string_view entry, const std::string& host) {
+  if (entry == "*") {
+    return true;
+  }
+  while (!entry.empty() && (entry.front() == '*' || entry.front() == '.')) {
+    entry.remove_prefix(1);
+  }
+  const std::string name = WithoutBrackets(ToLower(entry));
+  if (name.empty()) {
+    return false;
+  }
+  if (host == name) {
+    return true;
+  }
+  return host.size() > name.size() && host.ends_with(name) && host[host.size() - name.size() - 1] == '.';
+}
+
+bool ListCovers(std::string_view list, const std::string& host) {
+  constexpr std::string_view kSeparators = ",; \t";
+  size_t from = 0;
+  while (from < list.size()) {
+    const size_t end = std::min(list.find_first_of(kSeparators, from), list.size());
+    if (end > from && EntryCovers(list.substr(from, end - from), host)) {
+      return true;
+    }
+    from = end + 1;
+  }
+  return false;
+}
+
+ProxySettings ReadSettings(const IProxySource& source) {
+  ProxySettings settings = source.ReadSessionSettings();
+  if (settings.httpProxy.empty() && settings.httpsProxy.empty()) {
+    settings = source.ReadStoredSettings();
+  }
+  return settings;
+}
+
+}  // namespace
+
+bool BypassesProxy(std::string_view host, std::string_view bypassList) {
+  const std::string name = WithoutBrackets(ToLower(host));
+  return IsLoopback(name) || ListCovers(bypassList, name);
+}
+
+ProxyChoice ChooseProxy(const IProxySource& source, std::string_view host) {
+  const ProxySettings settings = ReadSettings(source);
+  if (!settings.enabled) {
+    return {};
+  }
+  ProxyChoice choice;
+  if (!settings.httpProxy.empty()) {
+    choice = {ProxyKind::Http, settings.httpProxy};
+  } else if (!settings.httpsProxy.empty()) {
+    choice = {ProxyKind::Https, settings.httpsProxy};
+  } else if (!settings.socksProxy.empty()) {
+    choice = {ProxyKind::Socks, settings.socksProxy};
+  }
+  if (choice.kind != ProxyKind::None && BypassesProxy(host, source.BypassList())) {
+    return {};
+  }
+  return choice;
+}
+
+std::string UrlHost(const std::string& url) {
+  const std::unique_ptr<CURLU, CurlUrlDeleter> parsed(curl_url());
+  if (!parsed ||
+      curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_DEFAULT_SCHEME | CURLU_NON_SUPPORT_SCHEME) !=
+          CURLUE_OK) {
+    return {};
+  }
+  char* host = nullptr;
+  if (curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) {
+    return {};
+  }
+  const std::unique_ptr<char, CurlTextDeleter> owner(host);
+  return std::string(host);
+}
+
+}  // namespace orrin::net
