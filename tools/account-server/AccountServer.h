@@ -1,0 +1,58 @@
+#pragma once
+
+// The HTTPS account server the SDK talks to, runnable in-process (tests) or as the program
+// orrin-account-server. It listens on a loopback address with a certificate issued by its own
+// certificate authority, answers the account API in the JSON envelope the SDK reads, records every
+// request it receives, and can be told to misbehave on the next API answer.
+//
+// Threading: Start, Stop, Port, BaseUrl and CaFile belong to the thread that owns the object.
+// Requests, StatsHits, ClearRecords, InjectErrno and InjectFault may be called from any thread,
+// also while requests are being served.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orrin::accountserver {
+
+struct ServerConfig {
+  std::string dataDir;          // CA, server certificate, RSA key, database live here (created if absent)
+  std::string host = "127.0.0.1";
+  int port = 0;                 // 0: an ephemeral port
+};
+
+struct RecordedRequest {
+  std::string method, path, query;                                 // query without '?'
+  std::vector<std::pair<std::string, std::string>> headers;        // in arrival order, names as sent
+  std::vector<std::pair<std::string, std::string>> formFields;     // multipart parts in body order (name, value)
+};
+
+enum class Fault { None, NotJson, ServerError500, DropConnection, SlowAnswer,
+                   RedirectWithAuthorization, CapitalisedAuthorization };
+
+class AccountServer {
+ public:
+  explicit AccountServer(ServerConfig config);
+  ~AccountServer();                          // stops and joins its threads
+  AccountServer(const AccountServer&) = delete;
+  AccountServer& operator=(const AccountServer&) = delete;
+
+  [[nodiscard]] bool Start();                // false (with a message on stderr) when it cannot listen
+  void Stop();
+  int Port() const;
+  std::string BaseUrl() const;               // "https://127.0.0.1:<port>", no trailing '/'
+  std::string CaFile() const;                // PEM file of the server's own certificate authority
+  std::vector<RecordedRequest> Requests() const;   // every request received so far, in order
+  std::vector<RecordedRequest> StatsHits() const;  // GET requests received by the statistics sink
+  void ClearRecords();
+  void InjectErrno(int errnoValue);          // the next API answer is {"errno": value} (no "data")
+  void InjectFault(Fault fault, std::chrono::milliseconds delay = {});  // applies to the next API answer
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace orrin::accountserver

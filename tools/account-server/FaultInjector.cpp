@@ -1,0 +1,35 @@
+#include "FaultInjector.h"
+
+#include <utility>
+
+namespace orrin::accountserver {
+
+void FaultInjector::InjectErrno(int errnoValue) {
+  std::lock_guard lock(m_mutex);
+  m_next.errnoValue = errnoValue;
+}
+
+void FaultInjector::InjectFault(Fault fault, std::chrono::milliseconds delay) {
+  std::lock_guard lock(m_mutex);
+  m_next.fault = fault;
+  m_next.delay = delay;
+}
+
+PendingFault FaultInjector::TakeNext() {
+  std::lock_guard lock(m_mutex);
+  return std::exchange(m_next, PendingFault{});
+}
+
+void FaultInjector::ArmRedirect(const ApiRequest& redirected) {
+  std::lock_guard lock(m_mutex);
+  m_redirected = redirected;
+}
+
+std::optional<ApiRequest> FaultInjector::TakeRedirect(const std::string& path,
+                                                      const std::string& query) {
+  std::lock_guard lock(m_mutex);
+  if (!m_redirected || m_redirected->path != path || query != "hop=1") return std::nullopt;
+  return std::exchange(m_redirected, std::nullopt);
+}
+
+}  // namespace orrin::accountserver

@@ -1,0 +1,189 @@
+#include "RequestDispatcher.h"
+
+#include "TlsConnection.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace orrin::accountserver {
+namespace {
+
+constexpr std::array<std::string_view, 7> kCommonFields = {
+    "os_type", "package_name", "game_id", "server_id", "region", "device_id", "platform"};
+constexpr size_t kMaxBodyBytes = 64u * 1024 * 1024;
+constexpr const char* kJsonType = "application/json";
+constexpr const char* kHtmlType = "text/html";
+constexpr const char* kTextType = "text/plain";
+constexpr const char* kFirstRedirectToken = "first-token";
+constexpr const char* kSecondRedirectToken = "second-token";
+constexpr const char* kCapitalisedToken = "capital-token";
+
+std::string QueryOf(const std::string& target) {
+  const auto question = target.find('?');
+  return question == std::string::npos ? std::string() : target.substr(question + 1);
+}
+
+// Reads the body through cpp-httplib's content reader: multipart parts become fields in body
+// order, any other body is kept as it is. False when the body cannot be read or parsed.
+bool ReadBody(const httplib::Request& http, const httplib::ContentReader& reader, FieldList& fields,
+              std::string& body) {
+  if (http.is_multipart_form_data()) {
+    return reader(
+        [&fields](const httplib::MultipartFormData& part) {
+          fields.emplace_back(part.name, std::string());
+          return true;
+        },
+        [&fields](const char* data, size_t length) {
+          if (fields.empty()) return false;
+          fields.back().second.append(data, length);
+          return true;
+        });
+  }
+  return reader([&body](const char* data, size_t length) {
+    body.append(data, length);
+    return true;
+  });
+}
+
+bool HasCommonFields(const ApiRequest& request) {
+  return std::all_of(kCommonFields.begin(), kCommonFields.end(),
+                     [&request](std::string_view name) { return request.Field(name).has_value(); });
+}
+
+void ReplaceToken(ApiAnswer& answer, const std::string& headerName, const std::string& token) {
+  std::erase_if(answer.headers, [](const auto& header) {
+    return header.first == "authorization" || header.first == "Authorization";
+  });
+  answer.headers.emplace_back(headerName, token);
+}
+
+void WriteAnswer(const ApiAnswer& answer, httplib::Response& response) {
+  response.status = 200;
+  for (const auto& [name, value] : answer.headers) response.headers.emplace(name, value);
+  response.set_content(answer.Body(), kJsonType);
+}
+
+}  // namespace
+
+RequestDispatcher::RequestDispatcher(const Router& router, RequestRecorder& recorder,
+                                     FaultInjector& faults, const StopSignal& stop)
+    : m_router(router), m_recorder(recorder), m_faults(faults), m_stop(stop) {}
+
+void RequestDispatcher::Install(httplib::Server& server) {
+  const auto withoutBody = [this](const httplib::Request& http, httplib::Response& response) {
+    Handle(http, response, nullptr);
+  };
+  const auto withBody = [this](const httplib::Request& http, httplib::Response& response,
+                               const httplib::ContentReader& reader) {
+    Handle(http, response, &reader);
+  };
+  const std::string anyPath = ".*";
+  server.set_payload_max_length(kMaxBodyBytes);
+  server.Get(anyPath, withoutBody);  // also HEAD
+  server.Options(anyPath, withoutBody);
+  server.Post(anyPath, withBody);
+  server.Put(anyPath, withBody);
+  server.Patch(anyPath, withBody);
+  server.Delete(anyPath, withBody);
+}
+
+void RequestDispatcher::Handle(const httplib::Request& http, httplib::Response& response,
+                               const httplib::ContentReader* reader) {
+  TlsConnection* connection = TlsConnection::Of(http.ssl);
+  if (connection == nullptr) {
+    response.status = 500;
+    return;
+  }
+  RecordedRequest record{http.method, http.path, QueryOf(http.target), connection->RequestHeaders(),
+                         {}};
+  std::string body;
+  const bool bodyRead = reader == nullptr || ReadBody(http, *reader, record.formFields, body);
+  m_recorder.Record(record);
+  if (!bodyRead) {
+    response.status = 400;
+    response.set_content("unreadable body", kTextType);
+    return;
+  }
+
+  const Route* route = m_router.Find(http.path);
+  if (route == nullptr) {
+    response.status = 404;
+    response.set_content("not found", kTextType);
+    return;
+  }
+  const IncomingRequest request{record, body, http, *connection};
+  if (const auto* raw = std::get_if<RawHandler>(route)) {
+    (*raw)(request, response);
+    return;
+  }
+  AnswerApi(std::get<ApiHandler>(*route), request, response);
+}
+
+void RequestDispatcher::AnswerApi(const ApiHandler& handler, const IncomingRequest& incoming,
+                                  httplib::Response& response) {
+  ApiRequest request{incoming.record.path, incoming.record.formFields, incoming.record.headers};
+
+  // The second leg of an injected redirect. A client that follows a 302 may drop the body, so the
+  // fields of the redirected request stand in when this one brought none.
+  if (auto redirected = m_faults.TakeRedirect(request.path, incoming.record.query)) {
+    if (!HasCommonFields(request)) request.fields = std::move(redirected->fields);
+    ApiAnswer answer = Evaluate(handler, request);
+    ReplaceToken(answer, "authorization", kSecondRedirectToken);
+    WriteAnswer(answer, response);
+    return;
+  }
+  if (incoming.http.method != "POST") {
+    response.status = 405;
+    response.set_header("Allow", "POST");
+    response.set_content("method not allowed", kTextType);
+    return;
+  }
+
+  const PendingFault pending = m_faults.TakeNext();
+  switch (pending.fault) {
+    case Fault::DropConnection:
+      incoming.connection.Drop();
+      return;
+    case Fault::SlowAnswer:
+      if (!m_stop.SleepFor(pending.delay)) {
+        incoming.connection.Drop();
+        return;
+      }
+      break;
+    case Fault::NotJson:
+      response.status = 200;
+      response.set_content("<html>oops</html>", kHtmlType);
+      return;
+    case Fault::ServerError500:
+      response.status = 500;
+      response.set_content(
+          "<html><head><title>500 Internal Server Error</title></head>"
+          "<body><h1>Internal Server Error</h1></body></html>",
+          kHtmlType);
+      return;
+    case Fault::RedirectWithAuthorization:
+      m_faults.ArmRedirect(request);
+      response.status = 302;
+      response.set_header("Location", request.path + "?hop=1");
+      response.set_header("authorization", kFirstRedirectToken);
+      return;
+    case Fault::None:
+    case Fault::CapitalisedAuthorization:
+      break;
+  }
+
+  ApiAnswer answer =
+      pending.errnoValue ? ApiAnswer::Error(*pending.errnoValue) : Evaluate(handler, request);
+  if (pending.fault == Fault::CapitalisedAuthorization) {
+    ReplaceToken(answer, "Authorization", kCapitalisedToken);
+  }
+  WriteAnswer(answer, response);
+}
+
+ApiAnswer RequestDispatcher::Evaluate(const ApiHandler& handler, const ApiRequest& request) {
+  if (!HasCommonFields(request)) return ApiAnswer::Error(errors::kMissingParameters);
+  return handler(request);
+}
+
+}  // namespace orrin::accountserver

@@ -1,0 +1,159 @@
+#include "TlsConnection.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <climits>
+#include <string_view>
+
+namespace orrin::accountserver {
+namespace {
+
+constexpr std::chrono::milliseconds kStopPollInterval{50};
+
+int ConnectionIndex() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+void AddressOf(const sockaddr_storage& address, std::string& ip, int& port) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (address.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+    inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+    port = ntohs(v4.sin_port);
+  } else if (address.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+    inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+    port = ntohs(v6.sin6_port);
+  }
+  ip = text;
+}
+
+std::string_view Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+// Splits a request head (request line, header lines, blank line) into its header lines.
+HeaderList ParseHeaderLines(std::string_view head) {
+  HeaderList headers;
+  bool requestLine = true;
+  while (!head.empty()) {
+    const auto end = head.find('\n');
+    std::string_view line = head.substr(0, end);
+    head = end == std::string_view::npos ? std::string_view{} : head.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (requestLine) {
+      requestLine = false;
+      continue;
+    }
+    if (line.empty()) break;
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    headers.emplace_back(std::string(line.substr(0, colon)), std::string(Trim(line.substr(colon + 1))));
+  }
+  return headers;
+}
+
+int Clamp(size_t size) { return static_cast<int>(std::min<size_t>(size, INT_MAX)); }
+
+}  // namespace
+
+TlsConnection::TlsConnection(int socket, SSL* ssl, std::chrono::milliseconds readTimeout,
+                             std::chrono::milliseconds writeTimeout)
+    : m_socket(socket), m_ssl(ssl), m_readTimeout(readTimeout), m_writeTimeout(writeTimeout) {
+  SSL_set_ex_data(m_ssl, ConnectionIndex(), this);
+}
+
+TlsConnection::~TlsConnection() { SSL_set_ex_data(m_ssl, ConnectionIndex(), nullptr); }
+
+TlsConnection* TlsConnection::Of(const SSL* ssl) {
+  if (ssl == nullptr) return nullptr;
+  return static_cast<TlsConnection*>(SSL_get_ex_data(ssl, ConnectionIndex()));
+}
+
+bool TlsConnection::Poll(short events, std::chrono::milliseconds timeout) const {
+  pollfd descriptor{m_socket, events, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&descriptor, 1, static_cast<int>(timeout.count()));
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
+
+bool TlsConnection::is_readable() const {
+  return !m_dropped && (SSL_has_pending(m_ssl) == 1 || Poll(POLLIN, m_readTimeout));
+}
+
+bool TlsConnection::is_writable() const { return !m_dropped && Poll(POLLOUT, m_writeTimeout); }
+
+ssize_t TlsConnection::read(char* ptr, size_t size) {
+  if (!is_readable()) return -1;
+  const int received = SSL_read(m_ssl, ptr, Clamp(size));
+  if (received > 0) {
+    if (m_capturing) m_captured.append(ptr, static_cast<size_t>(received));
+    return received;
+  }
+  return SSL_get_error(m_ssl, received) == SSL_ERROR_ZERO_RETURN ? 0 : -1;
+}
+
+ssize_t TlsConnection::write(const char* ptr, size_t size) {
+  if (!is_writable()) return -1;
+  const int sent = SSL_write(m_ssl, ptr, Clamp(size));
+  return sent > 0 ? sent : -1;
+}
+
+void TlsConnection::get_remote_ip_and_port(std::string& ip, int& port) const {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (::getpeername(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    AddressOf(address, ip, port);
+  }
+}
+
+void TlsConnection::get_local_ip_and_port(std::string& ip, int& port) const {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    AddressOf(address, ip, port);
+  }
+}
+
+int TlsConnection::socket() const { return m_socket; }
+
+bool TlsConnection::WaitForRequest(std::chrono::milliseconds idleTimeout,
+                                   const std::function<bool()>& stopping) const {
+  if (SSL_has_pending(m_ssl) == 1) return true;
+  for (auto waited = std::chrono::milliseconds::zero(); waited < idleTimeout;
+       waited += kStopPollInterval) {
+    if (stopping()) return false;
+    if (Poll(POLLIN, std::min(kStopPollInterval, idleTimeout - waited))) return true;
+  }
+  return false;
+}
+
+void TlsConnection::StartHeaderCapture() {
+  m_captured.clear();
+  m_requestHeaders.clear();
+  m_capturing = true;
+}
+
+void TlsConnection::FinishHeaderCapture() {
+  m_capturing = false;
+  m_requestHeaders = ParseHeaderLines(m_captured);
+  m_captured.clear();
+}
+
+void TlsConnection::Drop() {
+  if (m_dropped) return;
+  m_dropped = true;
+  ::shutdown(m_socket, SHUT_RDWR);
+}
+
+}  // namespace orrin::accountserver

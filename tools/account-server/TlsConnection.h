@@ -1,0 +1,73 @@
+#pragma once
+
+// One accepted TLS connection, seen by cpp-httplib as its Stream. Besides reading and writing, it
+// keeps the header block of the request being parsed exactly as it arrived (cpp-httplib itself
+// keeps headers in a map sorted by name), and it can be dropped: closed at once with no answer.
+//
+// Threading: a connection is served by one pool thread from accept to close; every method runs on
+// that thread, including Drop, which request handlers call.
+
+#include <httplib.h>
+#include <openssl/ssl.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orrin::accountserver {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+class TlsConnection final : public httplib::Stream {
+ public:
+  TlsConnection(int socket, SSL* ssl, std::chrono::milliseconds readTimeout,
+                std::chrono::milliseconds writeTimeout);
+  ~TlsConnection() override;
+  TlsConnection(const TlsConnection&) = delete;
+  TlsConnection& operator=(const TlsConnection&) = delete;
+
+  // The connection a request arrived on, from the SSL handle cpp-httplib hands to handlers.
+  [[nodiscard]] static TlsConnection* Of(const SSL* ssl);
+
+  bool is_readable() const override;
+  bool is_writable() const override;
+  ssize_t read(char* ptr, size_t size) override;
+  ssize_t write(const char* ptr, size_t size) override;
+  void get_remote_ip_and_port(std::string& ip, int& port) const override;
+  void get_local_ip_and_port(std::string& ip, int& port) const override;
+  int socket() const override;
+
+  [[nodiscard]] SSL* Ssl() const { return m_ssl; }
+
+  // Waits up to idleTimeout for the first bytes of another request; false on timeout or once
+  // stopping() says so (it is asked every few tens of milliseconds).
+  [[nodiscard]] bool WaitForRequest(std::chrono::milliseconds idleTimeout,
+                                    const std::function<bool()>& stopping) const;
+
+  // Bytes read after StartHeaderCapture are kept until FinishHeaderCapture, which turns the request
+  // line and header lines among them into RequestHeaders().
+  void StartHeaderCapture();
+  void FinishHeaderCapture();
+  // The header lines of the current request in arrival order, names as sent.
+  [[nodiscard]] const HeaderList& RequestHeaders() const { return m_requestHeaders; }
+
+  // Closes the connection without an answer; every later read or write fails.
+  void Drop();
+  [[nodiscard]] bool Dropped() const { return m_dropped; }
+
+ private:
+  [[nodiscard]] bool Poll(short events, std::chrono::milliseconds timeout) const;
+
+  int m_socket;
+  SSL* m_ssl;
+  std::chrono::milliseconds m_readTimeout;
+  std::chrono::milliseconds m_writeTimeout;
+  bool m_capturing = false;
+  std::string m_captured;
+  HeaderList m_requestHeaders;
+  bool m_dropped = false;
+};
+
+}  // namespace orrin::accountserver

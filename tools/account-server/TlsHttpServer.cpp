@@ -1,0 +1,119 @@
+#include "TlsHttpServer.h"
+
+#include "TlsConnection.h"
+
+#include <openssl/err.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <memory>
+
+namespace orrin::accountserver {
+namespace {
+
+constexpr size_t kWorkerThreads = 32;
+constexpr size_t kRequestsPerConnection = 100;
+
+std::chrono::milliseconds ToMilliseconds(time_t seconds, time_t microseconds) {
+  return std::chrono::milliseconds(seconds * 1000 + microseconds / 1000);
+}
+
+// A peer that goes away while we write must cost us the connection, not the process: worker
+// threads keep SIGPIPE blocked, so a write on a closed socket fails with EPIPE instead.
+void BlockSigpipeOnThisThread() {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
+
+void SetSocketTimeouts(int sock, std::chrono::milliseconds read, std::chrono::milliseconds write) {
+  auto toTimeval = [](std::chrono::milliseconds value) {
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(value.count() / 1000);
+    tv.tv_usec = static_cast<suseconds_t>((value.count() % 1000) * 1000);
+    return tv;
+  };
+  const timeval readTimeout = toTimeval(read);
+  const timeval writeTimeout = toTimeval(write);
+  setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &readTimeout, sizeof readTimeout);
+  setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &writeTimeout, sizeof writeTimeout);
+}
+
+std::string OpenSslError() {
+  const unsigned long code = ERR_get_error();
+  if (code == 0) return "unknown OpenSSL error";
+  char text[256] = {};
+  ERR_error_string_n(code, text, sizeof text);
+  return text;
+}
+
+}  // namespace
+
+TlsHttpServer::TlsHttpServer(SslCtxPtr context, const StopSignal& stop)
+    : m_context(std::move(context)), m_stop(stop) {
+  new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+  set_keep_alive_max_count(kRequestsPerConnection);
+}
+
+SslCtxPtr TlsHttpServer::CreateContext(const std::filesystem::path& certificateFile,
+                                       const std::filesystem::path& keyFile, std::string& error) {
+  SslCtxPtr context(SSL_CTX_new(TLS_server_method()));
+  if (!context) {
+    error = OpenSslError();
+    return nullptr;
+  }
+  SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
+  // A client that closes without close_notify has simply ended its keep-alive connection.
+  SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+  if (SSL_CTX_use_certificate_file(context.get(), certificateFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+      SSL_CTX_use_PrivateKey_file(context.get(), keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+      SSL_CTX_check_private_key(context.get()) != 1) {
+    error = "cannot load the server certificate: " + OpenSslError();
+    return nullptr;
+  }
+  return context;
+}
+
+bool TlsHttpServer::process_and_close_socket(socket_t sock) {
+  BlockSigpipeOnThisThread();
+  const auto readTimeout = ToMilliseconds(read_timeout_sec_, read_timeout_usec_);
+  const auto writeTimeout = ToMilliseconds(write_timeout_sec_, write_timeout_usec_);
+  SetSocketTimeouts(sock, readTimeout, writeTimeout);
+
+  bool served = false;
+  SslPtr ssl(SSL_new(m_context.get()));
+  if (ssl && SSL_set_fd(ssl.get(), sock) == 1 && SSL_accept(ssl.get()) == 1) {
+    TlsConnection connection(sock, ssl.get(), readTimeout, writeTimeout);
+    Serve(connection);
+    if (!connection.Dropped()) SSL_shutdown(ssl.get());
+    served = true;
+  }
+  ERR_clear_error();
+  ssl.reset();
+  ::shutdown(sock, SHUT_RDWR);
+  ::close(sock);
+  return served;
+}
+
+void TlsHttpServer::Serve(TlsConnection& connection) {
+  const auto idleTimeout = ToMilliseconds(keep_alive_timeout_sec_, 0);
+  const auto stopping = [this] { return m_stop.Raised(); };
+  for (size_t served = 0; served < keep_alive_max_count_; ++served) {
+    if (!connection.WaitForRequest(idleTimeout, stopping)) return;
+    connection.StartHeaderCapture();
+    const bool lastRequest = served + 1 == keep_alive_max_count_;
+    bool connectionClosed = false;
+    const bool answered = process_request(
+        connection, lastRequest, connectionClosed, [&connection](httplib::Request& request) {
+          connection.FinishHeaderCapture();
+          request.ssl = connection.Ssl();
+          request.ranges.clear();
+        });
+    if (!answered || connectionClosed || connection.Dropped()) return;
+  }
+}
+
+}  // namespace orrin::accountserver
