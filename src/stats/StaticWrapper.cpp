@@ -1,6 +1,13 @@
 #include "stats/StaticWrapper.h"
 
 #include <atomic>
+#include <utility>
+
+#include "base/Text.h"
+#include "session/CSessionMgr.h"
+#include "stats/MachineIds.h"
+#include "stats/NeverDestroyed.h"
+#include "stats/Stats.h"
 
 namespace orrin::stats {
 
@@ -11,18 +18,54 @@ std::atomic<IReportSink*> g_sink{nullptr};
 }  // namespace
 
 StaticWrapper& StaticWrapper::Instance() {
-  static StaticWrapper wrapper;
-  return wrapper;
+  static NeverDestroyed<StaticWrapper> wrapper;
+  return wrapper.Get();
 }
 
+StaticWrapper::StaticWrapper() : params_(std::make_shared<const ReportParams>()) {}
+
 void StaticWrapper::Report(const std::wstring& action, const std::wstring& actionMsg) {
-  if (IReportSink* sink = g_sink.load(std::memory_order_acquire)) {
-    sink->OnReport(action, actionMsg);
+  try {
+    if (IReportSink* sink = g_sink.load(std::memory_order_acquire)) {
+      sink->OnReport(action, actionMsg);
+    }
+    Send(action, actionMsg);
+  } catch (...) {
+    // A report that cannot be built (out of memory) is lost; the caller never hears of it.
   }
 }
 
+void StaticWrapper::Send(const std::wstring& action, const std::wstring& actionMsg) const {
+  std::wstring baseUrl;
+  std::shared_ptr<const ReportParams> params;
+  {
+    std::lock_guard guard(mutex_);
+    baseUrl = baseUrl_;
+    params = params_;
+  }
+  if (baseUrl.empty()) {
+    return;  // before the SDK init call there is nowhere to send to
+  }
+  const std::wstring mid = base::Utf8ToWide(GetMid());
+  const std::wstring mid2 = base::Utf8ToWide(GetMid2());
+  const ReportFields fields{baseUrl, action, actionMsg, session::CSessionMgr::Instance().version, mid, mid2};
+  StatsUtils::Stats::Instance().Send(BuildReportUrl(fields, *params));
+}
+
+void StaticWrapper::SetBaseUrl(const std::wstring& url) {
+  std::lock_guard guard(mutex_);
+  baseUrl_ = url;
+}
+
+std::wstring StaticWrapper::BaseUrl() const {
+  std::lock_guard guard(mutex_);
+  return baseUrl_;
+}
+
 void StaticWrapper::ReloadParams() {
-  // The parameters only matter to the statistics sender, which is not part of the library yet.
+  auto params = std::make_shared<const ReportParams>(ParamsFromStatistic(session::CSessionMgr::Instance().statistic));
+  std::lock_guard guard(mutex_);
+  params_ = std::move(params);
 }
 
 void StaticWrapper::SetSink(IReportSink* sink) { g_sink.store(sink, std::memory_order_release); }

@@ -2,13 +2,26 @@
 // The event reporter that every part of the library calls: Report(action, actionMsg) names one
 // event ("SDK_OpenLoginPageSync", "API_NormalLogin") with its result word ("Success" or an errno).
 //
-// Reports go to the report sink. No sink is installed yet, so a report builds nothing and sends
-// nothing; the statistics sender takes the sink's place once it exists. Tests install a recording
-// sink to see which events a flow reports. Report never fails and never blocks the caller.
+// Each report becomes one GET to the statistics address (see ReportUrl.h for its query), sent by
+// the statistics sender on a thread of its own. Until the SDK init call has given an address the
+// base URL is empty and reports send nothing. An installed report sink also sees every report as
+// (action, actionMsg); tests use it to see which events a flow reports.
+//
+// Threading: all members may be called from any thread. The base URL and the parameter list are
+// guarded by one mutex; a report copies both under it and builds its address outside, so a
+// concurrent ReloadParams replaces the list without disturbing reports being built. Report never
+// fails, never throws and never waits for the network.
 
+#include <memory>
+#include <mutex>
 #include <string>
 
+#include "stats/ReportUrl.h"
+
 namespace orrin::stats {
+
+template <typename T>
+class NeverDestroyed;
 
 // Receives every reported event (any thread).
 class IReportSink {
@@ -19,18 +32,30 @@ class IReportSink {
 
 class StaticWrapper {
  public:
+  // Created on first use and never destroyed: reports may come from threads while the process exits.
   static StaticWrapper& Instance();
   virtual ~StaticWrapper() = default;
 
   virtual void Report(const std::wstring& action, const std::wstring& actionMsg);
-  // Rebuilds the common report parameters from the session's statistic block.
+  // Sets the statistics address that reports go to (empty until the SDK init call gave one).
+  void SetBaseUrl(const std::wstring& url);
+  [[nodiscard]] std::wstring BaseUrl() const;
+  // Rebuilds the common report parameters from the session's statistic block; the next report
+  // carries the new values, and a field that became empty is no longer sent.
   void ReloadParams();
 
   // Installs `sink` (null removes it). The caller keeps it alive while it is installed.
   void SetSink(IReportSink* sink);
 
  private:
-  StaticWrapper() = default;
+  friend class NeverDestroyed<StaticWrapper>;
+  StaticWrapper();
+
+  void Send(const std::wstring& action, const std::wstring& actionMsg) const;
+
+  mutable std::mutex mutex_;
+  std::wstring baseUrl_;                        // guarded by mutex_
+  std::shared_ptr<const ReportParams> params_;  // guarded by mutex_; replaced whole, never changed
 };
 
 }  // namespace orrin::stats

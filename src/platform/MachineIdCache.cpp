@@ -1,0 +1,96 @@
+#include "platform/MachineIdCache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <utility>
+
+namespace orrin::platform {
+
+namespace {
+
+constexpr const char* kCacheFileName = "OrrinGameSDK/mid";
+constexpr std::streamsize kMaxReadBytes = 256;
+
+// The value of an environment variable when it names an absolute folder, else empty.
+std::string AbsoluteFolderFrom(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (value == nullptr || value[0] != '/') {
+    return {};
+  }
+  return value;
+}
+
+bool WriteAll(int fd, const std::string& content) {
+  size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return false;
+    }
+    written += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+MachineIdCache::MachineIdCache(std::string path) : path_(std::move(path)) {}
+
+MachineIdCache MachineIdCache::ForCurrentUser() { return MachineIdCache(DefaultPath()); }
+
+std::string MachineIdCache::DefaultPath() {
+  if (std::string cacheHome = AbsoluteFolderFrom("XDG_CACHE_HOME"); !cacheHome.empty()) {
+    return cacheHome + "/" + kCacheFileName;
+  }
+  if (std::string home = AbsoluteFolderFrom("HOME"); !home.empty()) {
+    return home + "/.cache/" + kCacheFileName;
+  }
+  return {};
+}
+
+std::string MachineIdCache::Read() const {
+  if (path_.empty()) {
+    return {};
+  }
+  std::ifstream in(path_, std::ios::binary);
+  std::string content(static_cast<size_t>(kMaxReadBytes), '\0');
+  in.read(content.data(), kMaxReadBytes);
+  content.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return content;
+}
+
+// Written to a temporary file beside the cache file and renamed over it: two processes that compute
+// the identifier at the same time each leave a whole file, and the last one wins.
+bool MachineIdCache::Write(const std::string& value) const {
+  if (path_.empty()) {
+    return false;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), error);
+  std::string temporary = path_ + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) {
+    return false;
+  }
+  const bool written = WriteAll(fd, value) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (written && closed && std::rename(temporary.c_str(), path_.c_str()) == 0) {
+    return true;
+  }
+  std::remove(temporary.c_str());
+  return false;
+}
+
+}  // namespace orrin::platform

@@ -1,0 +1,119 @@
+#include "stats/StatsFetch.h"
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <memory>
+
+#include "base/Text.h"
+
+namespace orrin::stats {
+
+namespace {
+
+constexpr long kConnectTimeoutSeconds = 10;
+constexpr long kTransferTimeoutSeconds = 30;
+constexpr long kMaxRedirects = 5;
+constexpr const char* kWebProtocols = "http,https";
+constexpr const char* kUpperHex = "0123456789ABCDEF";
+
+struct CurlEasyDeleter {
+  void operator()(CURL* handle) const noexcept { curl_easy_cleanup(handle); }
+};
+using CurlEasyPtr = std::unique_ptr<CURL, CurlEasyDeleter>;
+
+// libcurl is started once for the process and never stopped: report threads may run until exit.
+bool StartLibcurlOnce() {
+  static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return started;
+}
+
+bool MustEscape(unsigned char byte) { return byte <= 0x20 || byte >= 0x7F || byte == '#'; }
+
+size_t DiscardBody(char* /*data*/, size_t size, size_t count, void* /*unused*/) { return size * count; }
+
+// CURLOPT_SSL_CTX_FUNCTION: runs after libcurl has loaded the system's roots into the new
+// context's store, and adds the extra CA file's certificates to them.
+CURLcode AddExtraCa(CURL* /*handle*/, void* sslContext, void* caFile) {
+  auto* context = static_cast<SSL_CTX*>(sslContext);
+  const auto* path = static_cast<const std::string*>(caFile);
+  X509_STORE* store = context == nullptr ? nullptr : SSL_CTX_get_cert_store(context);
+  if (store == nullptr || path == nullptr || X509_STORE_load_file(store, path->c_str()) != 1) {
+    ERR_clear_error();
+    return CURLE_SSL_CACERT_BADFILE;
+  }
+  return CURLE_OK;
+}
+
+// `extraCaFile` must outlive the transfer.
+CURLcode ApplyVerifiedTls(CURL* handle, const std::string& extraCaFile) {
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (extraCaFile.empty()) {
+    return CURLE_OK;
+  }
+  if (const CURLcode result = curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &AddExtraCa); result != CURLE_OK) {
+    return result;
+  }
+  // The callback only reads the path.
+  return curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, const_cast<void*>(static_cast<const void*>(&extraCaFile)));
+}
+
+CURLcode ApplyGetOptions(CURL* handle, const std::string& wireUrl) {
+  if (const CURLcode result = curl_easy_setopt(handle, CURLOPT_URL, wireUrl.c_str()); result != CURLE_OK) {
+    return result;
+  }
+  // The address comes from the server; only the web protocols may be fetched, also on redirects.
+  if (const CURLcode result = curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kWebProtocols); result != CURLE_OK) {
+    return result;
+  }
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
+  curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);  // many threads: no SIGALRM for name look-ups
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTransferTimeoutSeconds);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &DiscardBody);
+  return CURLE_OK;
+}
+
+}  // namespace
+
+std::string ToWireUrl(std::wstring_view url) {
+  const std::string text = base::WideToUtf8(url);
+  std::string wire;
+  wire.reserve(text.size());
+  for (const char character : text) {
+    const auto byte = static_cast<unsigned char>(character);
+    if (!MustEscape(byte)) {
+      wire.push_back(character);
+      continue;
+    }
+    wire.push_back('%');
+    wire.push_back(kUpperHex[byte >> 4]);
+    wire.push_back(kUpperHex[byte & 0x0F]);
+  }
+  return wire;
+}
+
+int FetchUrl(const std::string& wireUrl, const std::string& extraCaFile) {
+  if (!StartLibcurlOnce()) {
+    return CURLE_FAILED_INIT;
+  }
+  const CurlEasyPtr handle(curl_easy_init());
+  if (handle == nullptr) {
+    return CURLE_FAILED_INIT;
+  }
+  if (const CURLcode result = ApplyGetOptions(handle.get(), wireUrl); result != CURLE_OK) {
+    return result;
+  }
+  if (const CURLcode result = ApplyVerifiedTls(handle.get(), extraCaFile); result != CURLE_OK) {
+    return result;
+  }
+  return curl_easy_perform(handle.get());
+}
+
+}  // namespace orrin::stats
