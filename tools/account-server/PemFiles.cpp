@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <system_error>
 
@@ -50,21 +51,21 @@ bool WriteAll(int fd, std::string_view content) {
   return true;
 }
 
-// Writes the whole content under a temporary name with the given mode, then renames it into place.
+// Writes the whole content under a unique temporary name with the given mode, then renames it
+// into place, so concurrent writers never interleave and readers see the old or the new file.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content, mode_t mode) {
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-  UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  std::string temporary = path.string() + ".XXXXXX";
+  UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
   if (fd.Get() < 0) return false;
-  // The umask may have narrowed or the file may have existed with other bits: set them exactly.
+  // mkostemp creates the file with mode 0600; set the requested bits exactly.
   const bool written = ::fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), content) &&
                        ::fsync(fd.Get()) == 0;
-  if (!fd.Close() || !written) {
+  if (!fd.Close() || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
     return false;
   }
-  return ::rename(temporary.c_str(), path.c_str()) == 0;
+  return true;
 }
 
 BioPtr OpenForReading(const std::filesystem::path& path) {

@@ -54,8 +54,15 @@ std::string OpenSslError() {
 
 TlsHttpServer::TlsHttpServer(SslCtxPtr context, const StopSignal& stop)
     : m_context(std::move(context)), m_stop(stop) {
+  // cpp-httplib takes ownership of the queue this factory makes.
   new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   set_keep_alive_max_count(kRequestsPerConnection);
+  // cpp-httplib's default options add SO_REUSEPORT, which would let a second server bind the
+  // same port and share its connections; a busy port must make Start fail instead.
+  set_socket_options([](socket_t sock) {
+    const int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
 }
 
 SslCtxPtr TlsHttpServer::CreateContext(const std::filesystem::path& certificateFile,
@@ -111,6 +118,12 @@ void TlsHttpServer::Serve(TlsConnection& connection) {
           connection.FinishHeaderCapture();
           request.ssl = connection.Ssl();
           request.ranges.clear();
+          // A request without Content-Length or chunked encoding has no body (RFC 9112 6.3), but
+          // cpp-httplib would wait for one until the read timeout. Clients send such POSTs when
+          // they follow a redirect and drop the body.
+          if (!request.has_header("Content-Length") && !request.has_header("Transfer-Encoding")) {
+            request.set_header("Content-Length", "0");
+          }
         });
     if (!answered || connectionClosed || connection.Dropped()) return;
   }
