@@ -39,14 +39,6 @@ std::string SchemeOf(std::string_view text) {
   return separator == std::string_view::npos ? std::string() : ToLower(text.substr(0, separator));
 }
 
-// `text` without its scheme prefix when that scheme is `ownScheme`, otherwise unchanged.
-std::string WithoutOwnScheme(const std::string& text, std::string_view ownScheme) {
-  if (SchemeOf(text) != ownScheme) {
-    return text;
-  }
-  return text.substr(ownScheme.size() + 3);
-}
-
 bool IsSocksScheme(std::string_view scheme) { return scheme.starts_with("socks"); }
 
 void AppendEntry(std::string& list, std::string_view scheme, const std::string& value) {
@@ -91,9 +83,9 @@ std::string EnvironmentProxySource::ProxyList() const {
   }
 
   std::string list;
-  AppendEntry(list, "http", WithoutOwnScheme(http, "http"));
-  AppendEntry(list, "https", WithoutOwnScheme(https, "https"));
-  AppendEntry(list, "socks", WithoutOwnScheme(socks, "socks5"));
+  AppendEntry(list, "http", http);
+  AppendEntry(list, "https", https);
+  AppendEntry(list, "socks", socks);
   return list;
 }
 

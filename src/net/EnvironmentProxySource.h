@@ -7,14 +7,10 @@
 //   http_proxy  -> "http=<value>"    https_proxy -> "https=<value>"
 //   all_proxy   -> "socks=<value>" when its scheme is a SOCKS scheme, otherwise it fills the http
 //                  and https entries that their own variables left empty.
-// A value's "scheme://" prefix is removed when it names the protocol that its entry already
-// applies (http:// for the http entry, https:// for the https entry, socks5:// for the socks
-// entry), which leaves the plain host:port text of the Windows settings. Any other scheme is kept:
-// libcurl lets a scheme in the proxy text take precedence over the proxy type, so
-// https_proxy=http://p:3128 still talks plain HTTP to p:3128 and socks5h:// keeps resolving names
-// on the proxy.
-// Both readings (session and stored) answer the same list; the list is enabled when any variable
-// is set.
+// Values are kept as the variables give them, a "scheme://" prefix included; ChooseProxy reads the
+// scheme as the protocol to speak to the proxy (so https_proxy=http://p:3128 is a plain HTTP proxy)
+// and hands libcurl the host:port text. Both readings (session and stored) answer the same list;
+// it is enabled when any variable is set.
 
 #include <functional>
 #include <string>

@@ -77,6 +77,29 @@ bool ListCovers(std::string_view list, const std::string& host) {
   return false;
 }
 
+// The choice for the proxy text of an entry of kind `entryKind`, read with the text's own scheme.
+ProxyChoice ChoiceFor(ProxyKind entryKind, const std::string& text) {
+  const size_t separator = text.find("://");
+  if (separator == std::string::npos) {
+    return {entryKind, text};
+  }
+  const std::string scheme = ToLower(std::string_view(text).substr(0, separator));
+  const std::string hostAndPort = text.substr(separator + 3);
+  if (scheme == "http") {
+    return {ProxyKind::Http, hostAndPort};
+  }
+  if (scheme == "https") {
+    return {ProxyKind::Https, hostAndPort};
+  }
+  if (scheme == "socks5") {
+    return {ProxyKind::Socks, hostAndPort};
+  }
+  if (scheme.starts_with("socks")) {
+    return {ProxyKind::Socks, text};
+  }
+  return {entryKind, text};
+}
+
 ProxySettings ReadSettings(const IProxySource& source) {
   ProxySettings settings = source.ReadSessionSettings();
   if (settings.httpProxy.empty() && settings.httpsProxy.empty()) {
@@ -99,11 +122,11 @@ ProxyChoice ChooseProxy(const IProxySource& source, std::string_view host) {
   }
   ProxyChoice choice;
   if (!settings.httpProxy.empty()) {
-    choice = {ProxyKind::Http, settings.httpProxy};
+    choice = ChoiceFor(ProxyKind::Http, settings.httpProxy);
   } else if (!settings.httpsProxy.empty()) {
-    choice = {ProxyKind::Https, settings.httpsProxy};
+    choice = ChoiceFor(ProxyKind::Https, settings.httpsProxy);
   } else if (!settings.socksProxy.empty()) {
-    choice = {ProxyKind::Socks, settings.socksProxy};
+    choice = ChoiceFor(ProxyKind::Socks, settings.socksProxy);
   }
   if (choice.kind != ProxyKind::None && BypassesProxy(host, source.BypassList())) {
     return {};

@@ -18,7 +18,11 @@ struct ProxyChoice {
 //  1. the session settings; when they name neither an HTTP nor an HTTPS proxy, the stored settings
 //     replace them entirely (their enable flag included);
 //  2. disabled settings mean no proxy;
-//  3. otherwise the first non-empty of the HTTP, HTTPS and SOCKS proxy, in this order;
+//  3. otherwise the first non-empty of the HTTP, HTTPS and SOCKS proxy, in this order, whose kind
+//     is that of its entry - unless the text names its protocol with a scheme: "http://",
+//     "https://" and "socks5://" set the kind and are removed, leaving host:port; the other SOCKS
+//     schemes (socks4://, socks4a://, socks5h://, socks://) make the kind Socks and stay in the
+//     text, where libcurl reads the exact SOCKS variant from them;
 //  4. a loopback host, or one on the source's bypass list, goes without a proxy whatever the above.
 [[nodiscard]] ProxyChoice ChooseProxy(const IProxySource& source, std::string_view host);
 

@@ -5,7 +5,8 @@
 // roots plus, when one is named, the certificates of an extra CA file (PEM). The file is named by
 // the environment variable ORRIN_CA_FILE or, when that is unset or empty, by the process-wide
 // setting (the SDK manager sets it from "GameConfig.ini" [Login] CaFile). Both are read again for
-// every exchange. Any thread may call these functions.
+// every exchange; a connection kept alive from an earlier exchange stays trusted as it was verified.
+// Any thread may call these functions.
 
 #include <string>
 
