@@ -199,27 +199,28 @@ TEST(EnvironmentProxySourceTest, TurnsTheVariablesIntoAProxyListAndAChoice) {
       {"nothing set", {}, "", ProxyKind::None, ""},
       {"http and https",
        {{"http_proxy", "http://p1:80"}, {"https_proxy", "http://p2:443"}},
-       "http=p1:80;https=http://p2:443",
+       "http=http://p1:80;https=http://p2:443",
        ProxyKind::Http,
        "p1:80"},
       {"upper-case forms", {{"HTTP_PROXY", "p:8080"}}, "http=p:8080", ProxyKind::Http, "p:8080"},
       {"lower case wins", {{"http_proxy", "low:1"}, {"HTTP_PROXY", "up:2"}}, "http=low:1", ProxyKind::Http, "low:1"},
-      {"https proxy named as plain HTTP keeps its scheme",
-       {{"https_proxy", "http://p2:3128"}},
-       "https=http://p2:3128",
-       ProxyKind::Https,
-       "http://p2:3128"},
-      {"https proxy spoken to over TLS", {{"https_proxy", "https://p2:443"}}, "https=p2:443", ProxyKind::Https,
+      {"https proxy named as plain HTTP", {{"https_proxy", "http://p2:3128"}}, "https=http://p2:3128", ProxyKind::Http,
+       "p2:3128"},
+      {"https proxy without scheme", {{"https_proxy", "p2:443"}}, "https=p2:443", ProxyKind::Https, "p2:443"},
+      {"proxy spoken to over TLS", {{"http_proxy", "HTTPS://p2:443"}}, "http=HTTPS://p2:443", ProxyKind::Https,
        "p2:443"},
-      {"all_proxy with SOCKS5", {{"all_proxy", "socks5://s:1080"}}, "socks=s:1080", ProxyKind::Socks, "s:1080"},
+      {"all_proxy with SOCKS5", {{"all_proxy", "socks5://s:1080"}}, "socks=socks5://s:1080", ProxyKind::Socks,
+       "s:1080"},
       {"all_proxy with remote name resolution",
        {{"ALL_PROXY", "socks5h://s:1080"}},
        "socks=socks5h://s:1080",
        ProxyKind::Socks,
        "socks5h://s:1080"},
+      {"http_proxy naming a SOCKS4 proxy", {{"http_proxy", "socks4://s:1080"}}, "http=socks4://s:1080",
+       ProxyKind::Socks, "socks4://s:1080"},
       {"all_proxy over HTTP fills the missing entries",
        {{"all_proxy", "http://a:3128"}, {"https_proxy", "http://p2:443"}},
-       "http=a:3128;https=http://p2:443",
+       "http=http://a:3128;https=http://p2:443",
        ProxyKind::Http,
        "a:3128"},
       {"blank values count as unset", {{"http_proxy", "  "}}, "", ProxyKind::None, ""},
@@ -237,7 +238,7 @@ TEST(EnvironmentProxySourceTest, TurnsTheVariablesIntoAProxyListAndAChoice) {
 TEST(EnvironmentProxySourceTest, NoProxyVariableListsTheDirectHosts) {
   const EnvironmentProxySource lower = SourceOver({{"https_proxy", "http://p:3128"}, {"no_proxy", "example.com"}});
   EXPECT_EQ(ChooseProxy(lower, "api.example.com").kind, ProxyKind::None);
-  EXPECT_EQ(ChooseProxy(lower, "example.org").kind, ProxyKind::Https);
+  EXPECT_EQ(ChooseProxy(lower, "example.org").kind, ProxyKind::Http);
 
   const EnvironmentProxySource upper = SourceOver({{"http_proxy", "p:3128"}, {"NO_PROXY", "*"}});
   EXPECT_EQ(ChooseProxy(upper, "example.org").kind, ProxyKind::None);

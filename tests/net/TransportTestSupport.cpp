@@ -1,0 +1,83 @@
+#include "net/TransportTestSupport.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "base/CSdkLogger.h"
+#include "base/Text.h"
+#include "net/TlsTrust.h"
+
+namespace orrin::net::test {
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)) {
+  if (const char* previous = std::getenv(name_.c_str())) {
+    previous_ = previous;
+  }
+  if (value) {
+    setenv(name_.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
+  if (previous_) {
+    setenv(name_.c_str(), previous_->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
+ScopedLogCapture::ScopedLogCapture() {
+  base::CSdkLogger::Instance().SetLogDirectory(base::Utf8ToWide(dir_.Path()));
+  base::CSdkLogger::Instance().SetEnabled(true);
+}
+
+ScopedLogCapture::~ScopedLogCapture() { base::CSdkLogger::Instance().SetEnabled(false); }
+
+std::vector<std::string> ScopedLogCapture::Messages() const {
+  std::vector<std::string> messages;
+  std::istringstream in(orrin::test::ReadFile(base::CSdkLogger::Instance().Path()));
+  for (std::string line; std::getline(in, line);) {
+    // "[date time] [LEVEL] message"
+    const size_t levelEnd = line.find("] ", line.find("] [") + 3);
+    messages.push_back(levelEnd == std::string::npos ? line : line.substr(levelEnd + 2));
+  }
+  return messages;
+}
+
+std::string PatternBytes(uint64_t offset, size_t length) {
+  std::string bytes(length, '\0');
+  for (size_t i = 0; i < length; ++i) {
+    bytes[i] = static_cast<char>((offset + i) % 251);
+  }
+  return bytes;
+}
+
+std::unique_ptr<orrin::test::TempDir> AccountServerTest::dataDir_;
+std::unique_ptr<accountserver::AccountServer> AccountServerTest::server_;
+bool AccountServerTest::started_ = false;
+
+void AccountServerTest::SetUpTestSuite() {
+  dataDir_ = std::make_unique<orrin::test::TempDir>();
+  server_ = std::make_unique<accountserver::AccountServer>(accountserver::ServerConfig{dataDir_->Path()});
+  started_ = server_->Start();
+}
+
+void AccountServerTest::TearDownTestSuite() {
+  server_.reset();
+  dataDir_.reset();
+}
+
+void AccountServerTest::SetUp() {
+  ASSERT_TRUE(started_) << "the account server did not start";
+  server_->ClearRecords();
+  SetConfiguredCaFile(server_->CaFile());
+}
+
+void AccountServerTest::TearDown() { SetConfiguredCaFile(""); }
+
+std::string AccountServerTest::Url(const std::string& pathAndQuery) { return server_->BaseUrl() + pathAndQuery; }
+
+}  // namespace orrin::net::test

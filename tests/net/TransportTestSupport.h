@@ -1,0 +1,68 @@
+#pragma once
+// What the transport tests share: the account server on 127.0.0.1 in a temporary folder, scoped
+// environment variables, the log file, and the test server's file pattern.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AccountServer.h"
+#include "support/TempDir.h"
+
+namespace orrin::net::test {
+
+// Sets (or, with nullopt, removes) an environment variable for the lifetime of this object.
+class ScopedEnvironmentVariable {
+ public:
+  ScopedEnvironmentVariable(std::string name, const std::optional<std::string>& value);
+  ~ScopedEnvironmentVariable();
+  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
+// Switches the SDK log on into a temporary folder for the lifetime of this object.
+class ScopedLogCapture {
+ public:
+  ScopedLogCapture();
+  ~ScopedLogCapture();
+  ScopedLogCapture(const ScopedLogCapture&) = delete;
+  ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
+
+  // The messages logged so far (the text after the level word), in order.
+  [[nodiscard]] std::vector<std::string> Messages() const;
+
+ private:
+  orrin::test::TempDir dir_;
+};
+
+// The bytes [offset, offset + length) that the server's /test/file serves (byte i is i % 251).
+[[nodiscard]] std::string PatternBytes(uint64_t offset, size_t length);
+
+// A test suite with one account server for all its tests. Every test starts with the server's
+// records cleared, its CA as the configured extra CA file and ORRIN_CA_FILE unset.
+class AccountServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  static accountserver::AccountServer& Server() { return *server_; }
+  // The server's base URL followed by `pathAndQuery` ("/test/echo").
+  static std::string Url(const std::string& pathAndQuery);
+
+ private:
+  static std::unique_ptr<orrin::test::TempDir> dataDir_;
+  static std::unique_ptr<accountserver::AccountServer> server_;
+  static bool started_;
+  ScopedEnvironmentVariable caVariable_{"ORRIN_CA_FILE", std::nullopt};
+};
+
+}  // namespace orrin::net::test
