@@ -1,0 +1,76 @@
+#pragma once
+// Shared pieces of the statistics tests: environment variables set for one test, a connectivity
+// service and machine descriptors under the test's control, checksums computed independently of
+// the library, and a bounded wait for an effect of another thread.
+//
+// Every test program that links this file runs with XDG_CACHE_HOME pointing at a fresh temporary
+// folder, so the process-wide machine identifier never writes to the user's real cache.
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/IConnectivity.h"
+#include "platform/IMachineDescriptors.h"
+
+namespace orrin::stats::test {
+
+// Sets (or, with nullopt, removes) an environment variable until the end of the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const std::optional<std::string>& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
+// Answers what the test says and counts how often it was asked.
+class CountingConnectivity final : public platform::IConnectivity {
+ public:
+  explicit CountingConnectivity(bool connected) : connected_(connected) {}
+  [[nodiscard]] bool IsConnected() const override {
+    ++asked_;
+    return connected_.load();
+  }
+  void SetConnected(bool connected) { connected_ = connected; }
+  [[nodiscard]] int Asked() const { return asked_.load(); }
+
+ private:
+  std::atomic<bool> connected_;
+  mutable std::atomic<int> asked_{0};
+};
+
+// Gives the readings in order, then the last one again; counts the reads.
+class FakeDescriptors final : public platform::IMachineDescriptors {
+ public:
+  explicit FakeDescriptors(std::vector<platform::MachineDescriptors> readings) : readings_(std::move(readings)) {}
+  [[nodiscard]] platform::MachineDescriptors Read() const override;
+  [[nodiscard]] int Reads() const { return reads_.load(); }
+
+ private:
+  std::vector<platform::MachineDescriptors> readings_;
+  mutable std::atomic<int> reads_{0};
+};
+
+// A complete set of descriptors; `seed` makes the adapter and machine id differ between machines.
+[[nodiscard]] platform::MachineDescriptors SomeMachine(int seed = 1);
+
+// CRC-8/MAXIM, bit by bit, as two lower-case hexadecimal digits.
+[[nodiscard]] std::string BitwiseCrc8MaximHex(std::string_view bytes);
+// MD5 through an EVP digest context, as 32 upper-case hexadecimal digits.
+[[nodiscard]] std::string ContextMd5UpperHex(std::string_view bytes);
+
+// Polls `condition` until it holds or `timeout` of real time has passed; returns the last answer.
+[[nodiscard]] bool WaitFor(const std::function<bool()>& condition,
+                           std::chrono::milliseconds timeout = std::chrono::seconds{5});
+
+}  // namespace orrin::stats::test
