@@ -2,6 +2,8 @@
 
 #include "OpenSslOwners.h"
 
+#include <json/reader.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -100,6 +102,15 @@ RawExchange ExchangeRaw(int port, const std::string& caFile, const std::string& 
   return exchange;
 }
 
+Json::Value ParseJson(const std::string& text) {
+  Json::Value root;
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return Json::Value();
+  return root;
+}
+
 std::string MultipartBody(const FieldList& fields, const std::string& boundary) {
   std::string body;
   for (const auto& [name, value] : fields) {
@@ -119,10 +130,6 @@ std::vector<std::string> HeaderLines(const std::string& response) {
   }
   return lines;
 }
-
-}  // namespace orrin::accountserver::test
-
-namespace orrin::accountserver::test {
 
 std::unique_ptr<TempDir> SharedServerTest::s_dataDir;
 std::unique_ptr<AccountServer> SharedServerTest::s_server;

@@ -7,7 +7,9 @@
 
 #include "AccountServer.h"
 
+#include <gtest/gtest.h>
 #include <httplib.h>
+#include <json/value.h>
 
 #include <filesystem>
 #include <memory>
@@ -52,17 +54,14 @@ struct RawExchange {
 // verifying the certificate against caFile, or against the system store when caFile is empty.
 [[nodiscard]] RawExchange ExchangeRaw(int port, const std::string& caFile, const std::string& request);
 
+// The JSON value of an answer body; null when it does not parse.
+[[nodiscard]] Json::Value ParseJson(const std::string& text);
+
 // A multipart/form-data body of the fields with the given boundary.
 [[nodiscard]] std::string MultipartBody(const FieldList& fields, const std::string& boundary);
 
 // The status line and header lines of a raw HTTP response, each without its CR LF.
 [[nodiscard]] std::vector<std::string> HeaderLines(const std::string& response);
-
-}  // namespace orrin::accountserver::test
-
-#include <gtest/gtest.h>
-
-namespace orrin::accountserver::test {
 
 // One server per test suite, on an ephemeral port with a fresh data folder; records are cleared
 // before every test.

@@ -4,7 +4,6 @@
 #include "OpenSslOwners.h"
 #include "ServerTestSupport.h"
 
-#include <json/reader.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
@@ -12,15 +11,6 @@
 
 namespace orrin::accountserver::test {
 namespace {
-
-Json::Value ParseJson(const std::string& text) {
-  Json::Value root;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &root, &errors)) << text;
-  return root;
-}
 
 std::string Base64Decode(const std::string& text) {
   std::string decoded(text.size() / 4 * 3, '\0');

@@ -2,7 +2,6 @@
 
 #include "ServerTestSupport.h"
 
-#include <json/reader.h>
 
 #include <chrono>
 #include <functional>
@@ -13,15 +12,6 @@ namespace orrin::accountserver::test {
 namespace {
 
 using std::chrono::milliseconds;
-
-Json::Value ParseJson(const std::string& text) {
-  Json::Value root;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return {};
-  return root;
-}
 
 // The header lines of a result as received: (name as sent, value).
 FieldList ReceivedHeaders(const httplib::Result& result) {

@@ -3,22 +3,12 @@
 
 #include "ServerTestSupport.h"
 
-#include <json/reader.h>
 
 #include <chrono>
 #include <cstdint>
 
 namespace orrin::accountserver::test {
 namespace {
-
-Json::Value ParseJson(const std::string& text) {
-  Json::Value root;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &root, &errors)) << text;
-  return root;
-}
 
 std::string Pattern(uint64_t first, size_t length) {
   std::string bytes(length, '\0');

@@ -14,6 +14,8 @@ bool EqualsIgnoringCase(std::string_view left, std::string_view right) {
 
 }  // namespace
 
+bool IsTokenHeader(std::string_view name) { return EqualsIgnoringCase(name, "authorization"); }
+
 std::optional<std::string_view> ApiRequest::Field(std::string_view name) const {
   for (const auto& [fieldName, value] : fields) {
     if (fieldName == name) return value;
@@ -23,7 +25,7 @@ std::optional<std::string_view> ApiRequest::Field(std::string_view name) const {
 
 std::optional<std::string_view> ApiRequest::Token() const {
   for (const auto& [headerName, value] : headers) {
-    if (EqualsIgnoringCase(headerName, "authorization")) return value;
+    if (IsTokenHeader(headerName)) return value;
   }
   return std::nullopt;
 }

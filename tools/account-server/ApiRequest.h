@@ -13,6 +13,9 @@ namespace orrin::accountserver {
 
 using FieldList = std::vector<std::pair<std::string, std::string>>;
 
+// True for the header that carries the login token, "authorization" in any letter case.
+[[nodiscard]] bool IsTokenHeader(std::string_view name);
+
 struct ApiRequest {
   std::string path;
   FieldList fields;

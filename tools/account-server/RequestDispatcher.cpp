@@ -52,9 +52,7 @@ bool HasCommonFields(const ApiRequest& request) {
 }
 
 void ReplaceToken(ApiAnswer& answer, const std::string& headerName, const std::string& token) {
-  std::erase_if(answer.headers, [](const auto& header) {
-    return header.first == "authorization" || header.first == "Authorization";
-  });
+  std::erase_if(answer.headers, [](const auto& header) { return IsTokenHeader(header.first); });
   answer.headers.emplace_back(headerName, token);
 }
 
