@@ -123,7 +123,7 @@ void RequestDispatcher::AnswerApi(const ApiHandler& handler, const IncomingReque
   ApiRequest request{incoming.record.path, incoming.record.formFields, incoming.record.headers};
 
   // The second leg of an injected redirect. A client that follows a 302 may drop the body, so the
-  // fields of the redirected request stand in when this one brought none.
+  // fields of the redirected request stand in when this one lacks the common fields.
   if (auto redirected = m_faults.TakeRedirect(request.path, incoming.record.query)) {
     if (!HasCommonFields(request)) request.fields = std::move(redirected->fields);
     ApiAnswer answer = Evaluate(handler, request);
