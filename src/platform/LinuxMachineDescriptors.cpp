@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -29,7 +30,8 @@ std::string Trimmed(std::string text) {
   while (!text.empty() && isSpace(static_cast<unsigned char>(text.back()))) {
     text.pop_back();
   }
-  const auto first = std::find_if_not(text.begin(), text.end(), [&](char c) { return isSpace(static_cast<unsigned char>(c)); });
+  const auto first =
+      std::find_if_not(text.begin(), text.end(), [&](char c) { return isSpace(static_cast<unsigned char>(c)); });
   return std::string(first, text.end());
 }
 
@@ -85,7 +87,8 @@ std::vector<std::string> ReadMacAddresses(const std::string& netClassFolder) {
       continue;
     }
     std::string mac = ReadDescriptor(adapter / "address");
-    std::transform(mac.begin(), mac.end(), mac.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(mac.begin(), mac.end(), mac.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (!mac.empty() && mac != kZeroMac) {
       macs.push_back(std::move(mac));
     }

@@ -169,7 +169,8 @@ TEST(Connectivity, Ipv6DefaultRoute) {
   };
   const std::vector<Case> cases = {
       {"default route through a gateway",
-       any + " 00 " + any + " 00 fd000000000000000000000000000001 00000400 00000002 00000000 00000003     eth0\n", true},
+       any + " 00 " + any + " 00 fd000000000000000000000000000001 00000400 00000002 00000000 00000003 eth0\n",
+       true},
       {"the kernel's unreachable route on the loopback",
        any + " 00 " + any + " 00 " + any + " ffffffff 00000001 00000000 00200200       lo\n", false},
       {"a reject route elsewhere", any + " 00 " + any + " 00 " + any + " ffffffff 00000001 00000000 00000201 eth0\n",

@@ -127,7 +127,8 @@ TEST(WireUrl, OnlyBytesThatCannotStandInARequestAreEscaped) {
       {"a hash would cut the query short", L"https://h/s?r=#1&s=2", "https://h/s?r=%231&s=2"},
       {"characters outside ASCII", L"https://h/s?r=\u00E9\u3042", "https://h/s?r=%C3%A9%E3%81%82"},
       {"control characters", L"https://h/s?r=a\tb\x7F", "https://h/s?r=a%09b%7F"},
-      {"text that is not valid Unicode is not sent", std::wstring(L"https://h/s?r=") + static_cast<wchar_t>(0xD800), ""},
+      {"text that is not valid Unicode is not sent",
+       std::wstring(L"https://h/s?r=") + static_cast<wchar_t>(0xD800), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
