@@ -8,6 +8,8 @@
 #include "base/Text.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolders.h"
+#include "net/CGameApi.h"
+#include "net/TlsTrust.h"
 #include "sdk/GameConfig.h"
 #include "session/CSessionMgr.h"
 #include "stats/StaticWrapper.h"
@@ -79,24 +81,42 @@ void CGameSDKMgr::Initialize(const SdkInitConfig& config) {
   session.sdkInit = false;
 
   GameIdentity identity = IdentityFromRecord(config);
+  // The machine identifier that names this device to the server; not derived yet, so it is empty.
+  const std::string deviceId;
   std::memcpy(&session.statistic, &config.statistic, sizeof session.statistic);
   session.listener = config.listener;
 
   const std::string hostFolder = platform::HostFolder();
   session.settingsPath = base::Utf8ToWide(hostFolder + "Config.ini");
+  session.GetTokenFromIni();
 
   ApplyGameConfigFile(hostFolder + "GameConfig.ini", identity);
   if (!identity.packageUrl.empty()) {
     session.packageUrl = identity.packageUrl;
   }
+  net::SetConfiguredCaFile(identity.caFile);
   SDK_LOG_INFO("SDK init started, gameId: %s, packageName: %s, urlRoot: %s", identity.gameId.c_str(),
                identity.packageName.c_str(), identity.urlRoot.c_str());
+
+  auto& api = net::CGameApi::Instance();
+  if (!api.Init(identity.packageName, identity.gameId, deviceId, identity.urlRoot, identity.platform)) {
+    SDK_LOG_ERROR("Network module initialization failed (libcurl load or curl_global_init error)");
+    ReportInitResult(false);
+    return;
+  }
+  int32_t initErrno = 1;
+  (void)api.SDKInit(initErrno);  // the statistics address is optional: reports just go nowhere
+  auto& reporter = stats::StaticWrapper::Instance();
+  reporter.SetBaseUrl(base::Utf8ToWide(session.statsUrl));
+  reporter.ReloadParams();
 
   ui::kit::SetResourceModule(platform::LibraryModuleHandle());
   if (!RegisterSkin(base::Utf16ToUtf8(base::FromFixedField(config.uiResourcePath)))) {
     ReportInitResult(false);
     return;
   }
+  int32_t keyErrno = 1;
+  (void)api.GetPublicKey(keyErrno);  // without a key, password fields go out empty and the server refuses
 
   session.sdkInit = true;
   SDK_LOG_INFO("SDK init completed successfully");

@@ -32,6 +32,7 @@ void ApplyGameConfigFile(const std::string& path, GameIdentity& identity) {
   OverrideIfSet(path, "GameId", 64, identity.gameId);
   OverrideIfSet(path, "PackageName", 64, identity.packageName);
   OverrideIfSet(path, "UrlRoot", 128, identity.urlRoot);
+  OverrideIfSet(path, "CaFile", 4096, identity.caFile);
   std::string packageUrl;
   OverrideIfSet(path, "PackageUrl", 256, packageUrl);
   if (!packageUrl.empty()) {

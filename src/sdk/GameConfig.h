@@ -14,6 +14,7 @@ struct GameIdentity {
   std::string packageName;
   std::string urlRoot;
   std::wstring packageUrl;  // empty unless the settings file names one
+  std::string caFile;       // an extra certificate authority to trust, empty unless named
 };
 
 [[nodiscard]] GameIdentity IdentityFromRecord(const SdkInitConfig& config);

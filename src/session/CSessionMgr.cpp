@@ -6,6 +6,8 @@
 
 #include "base/CSdkLogger.h"
 #include "base/Text.h"
+#include "net/RsaCrypto.h"
+#include "net/TokenKeyPair.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolders.h"
 
@@ -16,6 +18,9 @@ namespace {
 constexpr std::string_view kAuthorizationPrefix = "authorization: ";
 constexpr size_t kMaxNameChars = 62;
 constexpr size_t kMaxTokenChars = 511;
+constexpr size_t kMaxCachedTokenChars = 4094;  // what a read into the 4096-character buffer returns
+constexpr const char* kTokenSection = "USER_INFO";
+constexpr const char* kTokenKey = "token";
 
 const char* YesNo(bool value) { return value ? "yes" : "no"; }
 
@@ -83,6 +88,52 @@ void CSessionMgr::OnLogoutFinish(bool notify) {
   }
   if (notify && listener != nullptr) {
     listener->OnLogoutResult(true);
+  }
+}
+
+}  // namespace orrin::session
+
+namespace orrin::session {
+
+std::string CSessionMgr::GetTokenFromIni() {
+  token.clear();
+  const std::string path = base::WideToUtf8(settingsPath);
+  if (platform::PathExists(path)) {
+    const std::string cached =
+        base::CutUtf8(platform::ReadProfileString(path, kTokenSection, kTokenKey), kMaxCachedTokenChars);
+    if (!cached.empty()) {
+      token = net::RsaDecryptBase64(net::LoadTokenKeys().privatePem, cached);
+    }
+  }
+  SDK_LOG_INFO("GetTokenFromIni: token loaded, empty=%s", token.empty() ? "yes" : "no");
+  return token;
+}
+
+void CSessionMgr::UpdateToken(const std::string& newToken) {
+  token = newToken;
+  const std::string encrypted = net::RsaEncryptBase64(net::LoadTokenKeys().publicPem, token);
+  const bool written = platform::WriteProfileString(base::WideToUtf8(settingsPath), kTokenSection, kTokenKey,
+                                                    encrypted, platform::FileAccess::Private);
+  SDK_LOG_INFO("UpdateToken: token saved to ini, result=%s", written ? "ok" : "fail");
+}
+
+void CSessionMgr::OnLoginFinish(bool success) {
+  SDK_LOG_INFO("OnLoginFinish: success=%s", success ? "true" : "false");
+  if (success) {
+    SDK_LOG_INFO("Login successful, starting heartbeat thread");
+    loggedIn = true;
+  } else {
+    SDK_LOG_ERROR("Login failed");
+  }
+  if (listener != nullptr) {
+    listener->OnLoginResult(success);
+  }
+}
+
+void CSessionMgr::OnTokenExpired() {
+  SDK_LOG_WARN("OnTokenExpired: token has expired, notifying listener");
+  if (listener != nullptr) {
+    listener->OnTokenInvalid();
   }
 }
 

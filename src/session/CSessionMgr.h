@@ -29,6 +29,17 @@ class CSessionMgr {
   // set, tells the host through OnLogoutResult(true).
   void OnLogoutFinish(bool notify);
 
+  // Reloads the token from the encrypted cache in the settings file and returns a copy. A missing
+  // file, an empty value or one that does not decrypt gives an empty token.
+  std::string GetTokenFromIni();
+  // Keeps `newToken` (a whole "authorization: ..." line) and rewrites the encrypted cache, which
+  // only the current user may read. A failed write is logged; the token is still used.
+  void UpdateToken(const std::string& newToken);
+  // A login step ended: marks the user logged in on success and tells the host.
+  void OnLoginFinish(bool success);
+  // The server said the token has expired: tells the host, changes nothing.
+  void OnTokenExpired();
+
   SdkStatisticConfig statistic{};
   QVRGameSDK::IQvrSdkListener* listener = nullptr;
   UserInfo user;

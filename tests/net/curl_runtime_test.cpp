@@ -14,14 +14,14 @@
 #include "net/CurlResult.h"
 #include "net/CurlRuntime.h"
 #include "net/FileTransfers.h"
-#include "net/TransportTestSupport.h"
+#include "support/AccountServerFixture.h"
 #include "support/TempDir.h"
 
 namespace orrin::net {
 namespace {
 
-using test::AccountServerTest;
-using test::ScopedLogCapture;
+using orrin::test::AccountServerTest;
+using orrin::test::ScopedLogCapture;
 
 // Starts and stops the real libcurl, or fails the start with `failure`, and counts the calls.
 class CountingRuntime final : public ICurlRuntime {

@@ -13,7 +13,7 @@
 #include "net/CHttpClient.h"
 #include "net/FileTransfers.h"
 #include "net/LoopbackListener.h"
-#include "net/TransportTestSupport.h"
+#include "support/AccountServerFixture.h"
 #include "support/TempDir.h"
 
 namespace orrin::net {
@@ -23,9 +23,9 @@ using accountserver::RecordedRequest;
 using orrin::test::ReadFile;
 using orrin::test::TempDir;
 using orrin::test::WriteFile;
-using test::AccountServerTest;
-using test::PatternBytes;
-using test::ScopedLogCapture;
+using orrin::test::AccountServerTest;
+using orrin::test::PatternBytes;
+using orrin::test::ScopedLogCapture;
 
 struct ProgressCall {
   uint64_t current;

@@ -14,14 +14,14 @@
 #include "net/CurlResult.h"
 #include "net/LoopbackListener.h"
 #include "net/ProxySettings.h"
-#include "net/TransportTestSupport.h"
+#include "support/AccountServerFixture.h"
 
 namespace orrin::net {
 namespace {
 
 using accountserver::Fault;
 using accountserver::RecordedRequest;
-using test::AccountServerTest;
+using orrin::test::AccountServerTest;
 using test::LoopbackListener;
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;

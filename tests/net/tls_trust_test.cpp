@@ -12,14 +12,14 @@
 #include "net/CurlResult.h"
 #include "net/FileTransfers.h"
 #include "net/TlsTrust.h"
-#include "net/TransportTestSupport.h"
+#include "support/AccountServerFixture.h"
 #include "support/TempDir.h"
 
 namespace orrin::net {
 namespace {
 
-using test::AccountServerTest;
-using test::ScopedEnvironmentVariable;
+using orrin::test::AccountServerTest;
+using orrin::test::ScopedEnvironmentVariable;
 
 class TlsTrustTest : public AccountServerTest {
  protected:

@@ -16,6 +16,9 @@
 #include "platform/ProgramFolders.h"
 #include "session/CSessionMgr.h"
 #include "stats/StaticWrapper.h"
+#include "net/CurlRuntime.h"
+#include "net/ICurlRuntime.h"
+#include "support/AccountServerFixture.h"
 #include "support/RecordingListener.h"
 #include "support/TempDir.h"
 #include "ui/kit/ImageSystem.h"
@@ -52,9 +55,10 @@ void Put(char16_t* field, size_t capacity, const std::string& utf8) {
   base::CopyToFixedField(field, capacity, base::Utf8ToUtf16(utf8), capacity - 1);
 }
 
-class ManagerTest : public ::testing::Test {
+class ManagerTest : public test::AccountServerTest {
  protected:
   void SetUp() override {
+    AccountServerTest::SetUp();
     stats::StaticWrapper::Instance().SetSink(&sink_);
     base::CSdkLogger::Instance().SetLogDirectory(base::Utf8ToWide(launcher_.Path()));
     base::CSdkLogger::Instance().SetEnabled(true);
@@ -62,7 +66,7 @@ class ManagerTest : public ::testing::Test {
     config_->listener = &listener_;
     Put(config_->GameId, 64, "record-game");
     Put(config_->PackageName, 64, "record.package");
-    Put(config_->UrlRoot, 128, "https://record.example");
+    Put(config_->UrlRoot, 128, Server().BaseUrl());
     Put(config_->uiResourcePath, 128, skin_.Path());
   }
   void TearDown() override {
@@ -70,6 +74,15 @@ class ManagerTest : public ::testing::Test {
     base::CSdkLogger::Instance().SetEnabled(false);
     stats::StaticWrapper::Instance().SetSink(nullptr);
     session::CSessionMgr::Instance().ResetUserData();
+    AccountServerTest::TearDown();
+  }
+
+  std::vector<std::string> ApiPaths() const {
+    std::vector<std::string> paths;
+    for (const auto& request : Server().Requests()) {
+      if (request.path != "/stats") paths.push_back(request.path);
+    }
+    return paths;
   }
 
   std::string Log() const { return test::ReadFile(base::CSdkLogger::Instance().Path()); }
@@ -79,6 +92,8 @@ class ManagerTest : public ::testing::Test {
   std::string gameFolder_ = MakeFolder(launcher_.File("game"));
   TempDir skin_;
   platform::ScopedHostFolder hostFolder_{gameFolder_};
+  // The settings file of each case decides the CA file; the environment names the server's CA.
+  test::ScopedEnvironmentVariable caFile_{"ORRIN_CA_FILE", Server().CaFile()};
   RecordingSink sink_;
   test::RecordingListener listener_;
   std::unique_ptr<SdkInitConfig> config_;
@@ -91,13 +106,13 @@ TEST_F(ManagerTest, GameConfigValuesOverrideTheRecordOnlyWhenNotEmpty) {
     const char* expectedLine;
   };
   const Case cases[] = {
-      {"no file", nullptr, "gameId: record-game, packageName: record.package, urlRoot: https://record.example"},
+      {"no file", nullptr, "gameId: record-game, packageName: record.package, urlRoot: https://127.0.0.1:"},
       {"empty values", "[Login]\nGameId=\nPackageName=\nUrlRoot=\n",
-       "gameId: record-game, packageName: record.package, urlRoot: https://record.example"},
-      {"all set", "[login]\ngameid=file-game\nPackageName=file.package\nUrlRoot=https://file.example\n",
-       "gameId: file-game, packageName: file.package, urlRoot: https://file.example"},
-      {"only the url", "[Login]\nUrlRoot=https://127.0.0.1:8443\n",
-       "gameId: record-game, packageName: record.package, urlRoot: https://127.0.0.1:8443"},
+       "gameId: record-game, packageName: record.package, urlRoot: https://127.0.0.1:"},
+      {"all set", "[login]\ngameid=file-game\nPackageName=file.package\nUrlRoot=https://127.0.0.1:1/file\n",
+       "gameId: file-game, packageName: file.package, urlRoot: https://127.0.0.1:1/file"},
+      {"only the url", "[Login]\nUrlRoot=https://127.0.0.1:2\n",
+       "gameId: record-game, packageName: record.package, urlRoot: https://127.0.0.1:2"},
       {"value longer than its buffer", "[Login]\nGameId=0123456789012345678901234567890123456789012345678901234567890123456789\n",
        "gameId: 012345678901234567890123456789012345678901234567890123456789012, packageName"},
   };
@@ -121,7 +136,7 @@ TEST_F(ManagerTest, PackageUrlComesFromTheSettingsFile) {
 TEST_F(ManagerTest, SuccessfulInitialisationReportsAndRegistersTheSkinFolder) {
   CreateQVRGameSDK(config_.get());
   EXPECT_EQ(listener_.Calls(), std::vector<std::string>{"OnInitResult(true)"});
-  EXPECT_EQ(sink_.Events(), std::vector<std::string>{"GameSDKMgr_InitFinish/Success"});
+  EXPECT_EQ(sink_.Events(), (std::vector<std::string>{"API_GetPublicKey/Success", "GameSDKMgr_InitFinish/Success"}));
   EXPECT_EQ(ui::kit::CurrentSkinSource().folder, skin_.Path() + "/") << "the separator is added";
   EXPECT_TRUE(session::CSessionMgr::Instance().sdkInit);
 }
@@ -133,6 +148,48 @@ TEST_F(ManagerTest, MissingSkinPathReportsItsEvent) {
   EXPECT_EQ(listener_.Calls(), std::vector<std::string>{"OnInitResult(false)"});
   EXPECT_EQ(sink_.Events(), std::vector<std::string>{"SdkUiPathNotExist/" + missing});
   EXPECT_FALSE(session::CSessionMgr::Instance().sdkInit);
+  EXPECT_EQ(ApiPaths(), std::vector<std::string>{"/sdk/init"}) << "the init call ran, the key negotiation did not";
+}
+
+TEST_F(ManagerTest, InitialisationTalksToTheAccountServer) {
+  CreateQVRGameSDK(config_.get());
+  auto& session = session::CSessionMgr::Instance();
+  EXPECT_EQ(ApiPaths(), (std::vector<std::string>{"/sdk/init", "/account/negotiate"}));
+  EXPECT_EQ(session.statsUrl, Server().BaseUrl() + "/stats");
+  EXPECT_EQ(stats::StaticWrapper::Instance().BaseUrl(), base::Utf8ToWide(Server().BaseUrl() + "/stats"));
+  EXPECT_FALSE(session.pubkey.empty());
+  EXPECT_EQ(listener_.Calls(), std::vector<std::string>{"OnInitResult(true)"});
+  const std::string log = Log();
+  EXPECT_NE(log.find("SDKInit result: errno=0"), std::string::npos);
+  EXPECT_NE(log.find("GetPublicKey result: errno=0"), std::string::npos);
+}
+
+TEST_F(ManagerTest, FailingServerCallsDoNotStopInitialisation) {
+  Server().InjectFault(accountserver::Fault::DropConnection);
+  CreateQVRGameSDK(config_.get());
+  EXPECT_EQ(listener_.Calls(), std::vector<std::string>{"OnInitResult(true)"});
+  EXPECT_EQ(session::CSessionMgr::Instance().statsUrl, "") << "no statistics address without an init answer";
+}
+
+// libcurl's global start fails, as when the HTTP library cannot be loaded.
+class FailingCurlRuntime final : public net::ICurlRuntime {
+ public:
+  int GlobalInit() override { return 2; }
+  void GlobalCleanup() override {}
+};
+
+TEST_F(ManagerTest, UnstartableHttpLibraryFailsInitialisation) {
+  // Runs in a process of its own (CTest starts one per test), so no transport exists yet.
+  FailingCurlRuntime failing;
+  net::ScopedCurlRuntime installed(failing);
+  CreateQVRGameSDK(config_.get());
+  EXPECT_EQ(listener_.Calls(), std::vector<std::string>{"OnInitResult(false)"});
+  EXPECT_FALSE(session::CSessionMgr::Instance().sdkInit);
+  EXPECT_TRUE(ApiPaths().empty());
+  const std::string log = Log();
+  EXPECT_NE(log.find("[ERROR] m_pHttpClient initialization failed"), std::string::npos);
+  EXPECT_NE(log.find("[ERROR] Network module initialization failed (libcurl load or curl_global_init error)"),
+            std::string::npos);
 }
 
 TEST_F(ManagerTest, SessionSurvivesReleaseAndTheManagerComesBack) {
@@ -186,7 +243,8 @@ TEST_F(ManagerTest, UserPageAndPayPageRedirectToLoginWhenLoggedOut) {
   EXPECT_EQ(OpenPayPage(nullptr, static_cast<const SdkPayOrder*>(guard), false), 0);
   munmap(guard, 4096 * 2);
 
-  const std::vector<std::string> expected = {"GameSDKMgr_InitFinish/Success", "SDK_OpenLoginPageSync/Success",
+  const std::vector<std::string> expected = {"API_GetPublicKey/Success", "GameSDKMgr_InitFinish/Success",
+                                             "SDK_OpenLoginPageSync/Success",
                                              "SDK_OpenLoginPageSync/Success"};
   EXPECT_EQ(sink_.Events(), expected);
   const std::string log = Log();

@@ -1,4 +1,4 @@
-#include "net/TransportTestSupport.h"
+#include "support/AccountServerFixture.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -7,7 +7,7 @@
 #include "base/Text.h"
 #include "net/TlsTrust.h"
 
-namespace orrin::net::test {
+namespace orrin::test {
 
 ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name, const std::optional<std::string>& value)
     : name_(std::move(name)) {
@@ -30,15 +30,15 @@ ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
 }
 
 ScopedLogCapture::ScopedLogCapture() {
-  base::CSdkLogger::Instance().SetLogDirectory(base::Utf8ToWide(dir_.Path()));
-  base::CSdkLogger::Instance().SetEnabled(true);
+  orrin::base::CSdkLogger::Instance().SetLogDirectory(orrin::base::Utf8ToWide(dir_.Path()));
+  orrin::base::CSdkLogger::Instance().SetEnabled(true);
 }
 
-ScopedLogCapture::~ScopedLogCapture() { base::CSdkLogger::Instance().SetEnabled(false); }
+ScopedLogCapture::~ScopedLogCapture() { orrin::base::CSdkLogger::Instance().SetEnabled(false); }
 
 std::vector<std::string> ScopedLogCapture::Messages() const {
   std::vector<std::string> messages;
-  std::istringstream in(orrin::test::ReadFile(base::CSdkLogger::Instance().Path()));
+  std::istringstream in(ReadFile(orrin::base::CSdkLogger::Instance().Path()));
   for (std::string line; std::getline(in, line);) {
     // "[date time] [LEVEL] message"
     const size_t levelEnd = line.find("] ", line.find("] [") + 3);
@@ -55,12 +55,12 @@ std::string PatternBytes(uint64_t offset, size_t length) {
   return bytes;
 }
 
-std::unique_ptr<orrin::test::TempDir> AccountServerTest::dataDir_;
+std::unique_ptr<TempDir> AccountServerTest::dataDir_;
 std::unique_ptr<accountserver::AccountServer> AccountServerTest::server_;
 bool AccountServerTest::started_ = false;
 
 void AccountServerTest::SetUpTestSuite() {
-  dataDir_ = std::make_unique<orrin::test::TempDir>();
+  dataDir_ = std::make_unique<TempDir>();
   server_ = std::make_unique<accountserver::AccountServer>(accountserver::ServerConfig{dataDir_->Path()});
   started_ = server_->Start();
 }
@@ -73,11 +73,11 @@ void AccountServerTest::TearDownTestSuite() {
 void AccountServerTest::SetUp() {
   ASSERT_TRUE(started_) << "the account server did not start";
   server_->ClearRecords();
-  SetConfiguredCaFile(server_->CaFile());
+  net::SetConfiguredCaFile(server_->CaFile());
 }
 
-void AccountServerTest::TearDown() { SetConfiguredCaFile(""); }
+void AccountServerTest::TearDown() { net::SetConfiguredCaFile(""); }
 
 std::string AccountServerTest::Url(const std::string& pathAndQuery) { return server_->BaseUrl() + pathAndQuery; }
 
-}  // namespace orrin::net::test
+}  // namespace orrin::test

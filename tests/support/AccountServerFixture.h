@@ -1,5 +1,5 @@
 #pragma once
-// What the transport tests share: the account server on 127.0.0.1 in a temporary folder, scoped
+// What the tests against the account server share: the account server on 127.0.0.1 in a temporary folder, scoped
 // environment variables, the log file, and the test server's file pattern.
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include "AccountServer.h"
 #include "support/TempDir.h"
 
-namespace orrin::net::test {
+namespace orrin::test {
 
 // Sets (or, with nullopt, removes) an environment variable for the lifetime of this object.
 class ScopedEnvironmentVariable {
@@ -39,7 +39,7 @@ class ScopedLogCapture {
   [[nodiscard]] std::vector<std::string> Messages() const;
 
  private:
-  orrin::test::TempDir dir_;
+  TempDir dir_;
 };
 
 // The bytes [offset, offset + length) that the server's /test/file serves (byte i is i % 251).
@@ -59,10 +59,10 @@ class AccountServerTest : public ::testing::Test {
   static std::string Url(const std::string& pathAndQuery);
 
  private:
-  static std::unique_ptr<orrin::test::TempDir> dataDir_;
+  static std::unique_ptr<TempDir> dataDir_;
   static std::unique_ptr<accountserver::AccountServer> server_;
   static bool started_;
   ScopedEnvironmentVariable caVariable_{"ORRIN_CA_FILE", std::nullopt};
 };
 
-}  // namespace orrin::net::test
+}  // namespace orrin::test

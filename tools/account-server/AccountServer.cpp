@@ -170,6 +170,8 @@ void AccountServer::ClearRecords() { m_impl->m_recorder.Clear(); }
 
 void AccountServer::InjectErrno(int errnoValue) { m_impl->m_faults.InjectErrno(errnoValue); }
 
+void AccountServer::InjectBody(std::string body) { m_impl->m_faults.InjectBody(std::move(body)); }
+
 void AccountServer::InjectFault(Fault fault, std::chrono::milliseconds delay) {
   m_impl->m_faults.InjectFault(fault, delay);
 }

@@ -48,6 +48,7 @@ class AccountServer {
   std::vector<RecordedRequest> StatsHits() const;  // GET requests received by the statistics sink
   void ClearRecords();
   void InjectErrno(int errnoValue);          // the next API answer is {"errno": value} (no "data")
+  void InjectBody(std::string body);         // the next API answer's body is exactly this text (JSON type)
   void InjectFault(Fault fault, std::chrono::milliseconds delay = {});  // applies to the next API answer
 
  private:

@@ -9,6 +9,11 @@ void FaultInjector::InjectErrno(int errnoValue) {
   m_next.errnoValue = errnoValue;
 }
 
+void FaultInjector::InjectBody(std::string body) {
+  std::lock_guard lock(m_mutex);
+  m_next.body = std::move(body);
+}
+
 void FaultInjector::InjectFault(Fault fault, std::chrono::milliseconds delay) {
   std::lock_guard lock(m_mutex);
   m_next.fault = fault;

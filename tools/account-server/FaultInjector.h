@@ -19,11 +19,13 @@ struct PendingFault {
   Fault fault = Fault::None;
   std::chrono::milliseconds delay{};
   std::optional<int> errnoValue;
+  std::optional<std::string> body;  // the whole answer body, sent as it is
 };
 
 class FaultInjector {
  public:
   void InjectErrno(int errnoValue);
+  void InjectBody(std::string body);
   void InjectFault(Fault fault, std::chrono::milliseconds delay);
   // Takes what was injected for the next API answer (nothing left afterwards).
   [[nodiscard]] PendingFault TakeNext();

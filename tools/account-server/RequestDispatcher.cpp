@@ -171,6 +171,11 @@ void RequestDispatcher::AnswerApi(const ApiHandler& handler, const IncomingReque
       break;
   }
 
+  if (pending.body) {
+    response.status = 200;
+    response.set_content(*pending.body, kJsonType);
+    return;
+  }
   ApiAnswer answer =
       pending.errnoValue ? ApiAnswer::Error(*pending.errnoValue) : Evaluate(handler, request);
   if (pending.fault == Fault::CapitalisedAuthorization) {
