@@ -28,17 +28,19 @@ enum class TokenCapture {
 enum class Transport { Main, Heartbeat };
 
 struct EndpointSpec {
-  const char* name;  // the event is "API_" + name
+  const char* name;  // the event is "API_" + name; log lines start with it
   const char* path;  // appended to the base URL as it is
   TokenCapture capture = TokenCapture::None;
   bool watchesTokenExpiry = false;  // errno 3100 makes the session notify the host
   Transport transport = Transport::Main;
+  bool logs = false;  // writes the network-error, failure and success lines
 };
 
 // What one exchange produced.
 struct ApiOutcome {
   int curlCode = 0;   // 0 when the exchange completed
-  Json::Value data;   // the answer's "data" on errno 0, else null
+  Json::Value data;   // the answer's "data" (null when absent); endpoints read it on errno 0 only,
+                      // except where an error answer carries details (the captcha address)
   [[nodiscard]] bool Completed() const { return curlCode == 0; }
 };
 

@@ -3,6 +3,7 @@
 #include "base/CSdkLogger.h"
 #include "base/Text.h"
 #include "net/CurlResult.h"
+#include "net/EndpointTable.h"
 #include "net/JsonReaders.h"
 #include "session/CSessionMgr.h"
 #include "stats/StaticWrapper.h"
@@ -13,8 +14,6 @@ namespace {
 
 constexpr int32_t kTokenExpired = 3100;
 
-constexpr EndpointSpec kSdkInit{"SDKInit", "/sdk/init"};
-constexpr EndpointSpec kGetPublicKey{"GetPublicKey", "/account/negotiate"};
 
 }  // namespace
 
@@ -98,10 +97,7 @@ ApiOutcome CGameApi::Call(const EndpointSpec& endpoint, const FormFields& ownFie
   if (errnoValue == kTokenExpired && endpoint.watchesTokenExpiry) {
     session.OnTokenExpired();
   }
-  if (errnoValue != 0) {
-    return outcome;
-  }
-  if (endpoint.capture == TokenCapture::OnSuccess && !tokenLine.empty()) {
+  if (errnoValue == 0 && endpoint.capture == TokenCapture::OnSuccess && !tokenLine.empty()) {
     session.UpdateToken(tokenLine);
   }
   outcome.data = JsonValue(root, "data");
@@ -114,8 +110,25 @@ void CGameApi::ReportCall(const EndpointSpec& endpoint, int32_t errnoValue) {
   stats::StaticWrapper::Instance().Report(action, message);
 }
 
+void CGameApi::FinishCall(const EndpointSpec& endpoint, const ApiOutcome& outcome, int32_t errnoValue,
+                          const std::string& successDetail, const std::string& failureDetail) {
+  ReportCall(endpoint, errnoValue);
+  if (!endpoint.logs) {
+    return;
+  }
+  if (!outcome.Completed()) {
+    SDK_LOG_ERROR("%s network error: curlCode=%d", endpoint.name, outcome.curlCode);
+    return;
+  }
+  if (errnoValue != 0) {
+    SDK_LOG_WARN("%s failed: %serrno=%u", endpoint.name, failureDetail.c_str(), static_cast<uint32_t>(errnoValue));
+    return;
+  }
+  SDK_LOG_INFO("%s success%s", endpoint.name, successDetail.c_str());
+}
+
 bool CGameApi::SDKInit(int32_t& errnoValue) {
-  const ApiOutcome outcome = Call(kSdkInit, {}, false, errnoValue);
+  const ApiOutcome outcome = Call(endpoints::kSdkInit, {}, false, errnoValue);
   if (!outcome.Completed()) {
     SDK_LOG_ERROR("SDKInit network error: curlCode=%d", outcome.curlCode);
     return false;
@@ -128,11 +141,11 @@ bool CGameApi::SDKInit(int32_t& errnoValue) {
 }
 
 bool CGameApi::GetPublicKey(int32_t& errnoValue) {
-  const ApiOutcome outcome = Call(kGetPublicKey, {}, false, errnoValue);
+  const ApiOutcome outcome = Call(endpoints::kGetPublicKey, {}, false, errnoValue);
   if (outcome.Completed() && errnoValue == 0) {
     session::CSessionMgr::Instance().pubkey = JsonString(outcome.data, "pubkey", "");
   }
-  ReportCall(kGetPublicKey, errnoValue);
+  ReportCall(endpoints::kGetPublicKey, errnoValue);
   if (!outcome.Completed()) {
     SDK_LOG_ERROR("GetPublicKey network error: curlCode=%d", outcome.curlCode);
     return false;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "net/ApiCall.h"
 #include "net/CHttpClient.h"
@@ -38,6 +39,48 @@ class CGameApi {
   // "/account/negotiate": on errno 0 the session keeps the server's password key.
   bool GetPublicKey(int32_t& errnoValue);
 
+  // Account operations. Passwords are passed already encrypted (EncryptPassword). Login-type
+  // answers refresh the session's user record and token.
+  bool NormalRegister(int32_t& errnoValue, const std::string& username, const std::string& password);
+  bool VisitorRegister(int32_t& errnoValue);
+  bool NormalLogin(int32_t& errnoValue, const std::string& username, const std::string& password);
+  // On errno 8100 `captchaUrl` receives the picture captcha's address; otherwise it is left alone.
+  bool PhoneCode(int32_t& errnoValue, std::string& captchaUrl, const std::string& phone,
+                 const std::string& captchaKey, const std::string& captchaCode);
+  // bind "0" logs in by phone; bind "1" attaches the phone to the logged-in account.
+  bool PhoneLogin(int32_t& errnoValue, const std::string& phone, const std::string& code,
+                  const std::string& captchaKey, const std::string& captchaCode, const std::string& bind);
+  // Addresses of the QQ and WeChat web-login pages (no request), cut to 254 bytes.
+  [[nodiscard]] std::string QQWebLoginUrl(const std::string& bind) const;
+  [[nodiscard]] std::string WeChatWebLoginUrl(const std::string& bind) const;
+  bool RealAuthentication(int32_t& errnoValue, const std::string& trueName, const std::string& idCard);
+  bool AccountBind(int32_t& errnoValue, const std::string& accountName, const std::string& password);
+  // "/account/info": refreshes the session's user record.
+  bool GetUserInfo(int32_t& errnoValue);
+  bool SendMailCode(int32_t& errnoValue, const std::string& email, const std::string& type);
+  bool VerifyMailCode(int32_t& errnoValue, const std::string& email, const std::string& code);
+  bool SetPassword(int32_t& errnoValue, const std::string& accountName, const std::string& password,
+                   const std::string& email, const std::string& code);
+  bool BindMail(int32_t& errnoValue, const std::string& email, const std::string& code);
+  bool ChangePassword(int32_t& errnoValue, const std::string& oldPassword, const std::string& newPassword);
+  bool DeleteAccount(int32_t& errnoValue);
+  bool UnDeleteAccount(int32_t& errnoValue);
+
+  // Compliance and payment operations.
+  bool Holidays(int32_t& errnoValue, const std::string& year, std::vector<std::string>& holidays);
+  // Heartbeat thread only, on its own transport.
+  bool SendHeartBeat(int32_t& errnoValue);
+  bool IsInTimeRange(int32_t& errnoValue, const std::string& year, bool& inTimeRange);
+  bool PaySDK(int32_t& errnoValue, const std::string& cpOrderId, const std::string& roleId,
+              const std::string& roleName, const std::string& productId, std::string& productName,
+              std::string& productPrice);
+  bool PayWechat(int32_t& errnoValue, const std::string& cpOrderId, const std::string& roleId,
+                 const std::string& roleName, const std::string& productId, const std::string& paySource,
+                 std::string& paymentUrl);
+  bool PayAlipay(int32_t& errnoValue, const std::string& cpOrderId, const std::string& roleId,
+                 const std::string& roleName, const std::string& productId, const std::string& paySource,
+                 std::string& paymentUrl);
+
   // The three file transfers; the URL gets the platform pair appended first.
   bool DownloadToFile(const std::string& url, const std::wstring& path);
   bool GetFileSize(const std::string& url, uint64_t& size);
@@ -59,6 +102,13 @@ class CGameApi {
   CGameApi() = default;
 
   [[nodiscard]] FormFields RequestFields(const FormFields& ownFields) const;
+  // Reports the call's event and writes its log line: the network error, "<name> failed: <failure>
+  // errno=N" or "<name> success<detail>".
+  static void FinishCall(const EndpointSpec& endpoint, const ApiOutcome& outcome, int32_t errnoValue,
+                         const std::string& successDetail, const std::string& failureDetail = {});
+  [[nodiscard]] std::string WebLoginUrl(const char* path, const std::string& bind) const;
+  bool PayOrder(const EndpointSpec& endpoint, int32_t& errnoValue, const FormFields& order,
+                const std::string& cpOrderId, std::string& paymentUrl);
 
   std::unique_ptr<CHttpClient> m_pHttpClient;
   std::unique_ptr<CHttpClient> m_pHttpHeartBeat;

@@ -40,6 +40,7 @@ CGameSDKMgr::~CGameSDKMgr() {
   if (graphicsToken_ != 0) {
     ui::kit::StopImageSystem(graphicsToken_);
   }
+  session::CSessionMgr::Instance().StopHeartbeat();
   if (auto* listener = session::CSessionMgr::Instance().listener) {
     listener->OnReleased();
   }

@@ -10,6 +10,7 @@
 #include "net/TokenKeyPair.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolders.h"
+#include "session/Heartbeat.h"
 
 namespace orrin::session {
 
@@ -79,6 +80,7 @@ namespace orrin::session {
 void CSessionMgr::OnLogoutFinish(bool notify) {
   SDK_LOG_INFO("OnLogoutFinish: bStopDelTimerThread=%s", "true");
   ResetUserData();
+  StopHeartbeat();
   const std::string settingsFile = base::WideToUtf8(settingsPath);
   platform::DeleteFileIfExists(settingsFile);
   if (mode != SessionMode::Downloader && !settingsFile.empty()) {
@@ -122,11 +124,49 @@ void CSessionMgr::OnLoginFinish(bool success) {
   if (success) {
     SDK_LOG_INFO("Login successful, starting heartbeat thread");
     loggedIn = true;
+    if (mode != SessionMode::Downloader) {
+      StartHeartbeat();
+    }
   } else {
     SDK_LOG_ERROR("Login failed");
   }
   if (listener != nullptr) {
     listener->OnLoginResult(success);
+  }
+}
+
+void CSessionMgr::StartHeartbeat() {
+  std::lock_guard guard(heartbeatMutex_);
+  // A second login replaces the running heartbeat instead of adding one.
+  if (heartbeatThread && !heartbeatThread->HasEnded()) {
+    StopHeartbeatLocked();
+  }
+  heartbeatStop = std::make_shared<platform::ManualResetEvent>();
+  SDK_LOG_INFO("Starting heartbeat thread");
+  heartbeatThread = platform::WorkerThread::Start([stop = heartbeatStop] { HeartbeatProc(stop); });
+  if (!heartbeatThread) {
+    SDK_LOG_ERROR("Failed to start the heartbeat thread");
+  }
+}
+
+void CSessionMgr::StopHeartbeat() {
+  std::lock_guard guard(heartbeatMutex_);
+  StopHeartbeatLocked();
+}
+
+void CSessionMgr::StopHeartbeatLocked() {
+  SDK_LOG_INFO("Stopping heartbeat thread");
+  const std::shared_ptr<platform::ManualResetEvent> stop = heartbeatStop;
+  stop->Set();
+  if (heartbeatThread && !heartbeatThread->IsCurrentThread()) {
+    heartbeatThread->WaitForEnd(platform::Millis{500});
+  }
+  if (!heartbeatThread || heartbeatThread->HasEnded()) {
+    stop->Reset();  // nothing left to stop: the event may serve again
+  } else {
+    // The thread is still inside a server call: its event stays set so it ends when the call
+    // returns, and the next login starts with a fresh event.
+    heartbeatStop = std::make_shared<platform::ManualResetEvent>();
   }
 }
 

@@ -6,10 +6,13 @@
 // a flow (or the initialisation) and read by the others, as the host's calling order allows.
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "OrrinGameSDK.h"
+#include "platform/ManualResetEvent.h"
+#include "platform/WorkerThread.h"
 #include "session/UserInfo.h"
 
 namespace orrin::session {
@@ -39,6 +42,9 @@ class CSessionMgr {
   void OnLoginFinish(bool success);
   // The server said the token has expired: tells the host, changes nothing.
   void OnTokenExpired();
+  // Signals the heartbeat thread to end and waits for it up to half a second. The thread's stop
+  // event stays set until the thread has ended; the next login gets a fresh one.
+  void StopHeartbeat();
 
   SdkStatisticConfig statistic{};
   QVRGameSDK::IQvrSdkListener* listener = nullptr;
@@ -54,9 +60,17 @@ class CSessionMgr {
   std::string statsUrl;       // address of the statistics service
   std::string token;          // the whole "authorization: ..." header line
   const std::wstring version{L"1.0.0.1126"};
+  // The current heartbeat thread and its stop event, guarded by heartbeatMutex_: a login, a logout
+  // and a release may run on different threads.
+  std::unique_ptr<platform::WorkerThread> heartbeatThread;
+  std::shared_ptr<platform::ManualResetEvent> heartbeatStop = std::make_shared<platform::ManualResetEvent>();
 
  private:
   CSessionMgr();
+  void StartHeartbeat();
+  void StopHeartbeatLocked();
+
+  std::mutex heartbeatMutex_;
 };
 
 // The token without its 15-character "authorization: " prefix (compared in any letter case);
