@@ -170,7 +170,9 @@ void AccountServer::ClearRecords() { m_impl->m_recorder.Clear(); }
 
 void AccountServer::InjectErrno(int errnoValue) { m_impl->m_faults.InjectErrno(errnoValue); }
 
-void AccountServer::InjectBody(std::string body) { m_impl->m_faults.InjectBody(std::move(body)); }
+void AccountServer::InjectBody(std::string body, std::vector<std::pair<std::string, std::string>> headers) {
+  m_impl->m_faults.InjectBody(std::move(body), std::move(headers));
+}
 
 void AccountServer::InjectFault(Fault fault, std::chrono::milliseconds delay) {
   m_impl->m_faults.InjectFault(fault, delay);

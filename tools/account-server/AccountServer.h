@@ -48,7 +48,8 @@ class AccountServer {
   std::vector<RecordedRequest> StatsHits() const;  // GET requests received by the statistics sink
   void ClearRecords();
   void InjectErrno(int errnoValue);          // the next API answer is {"errno": value} (no "data")
-  void InjectBody(std::string body);         // the next API answer's body is exactly this text (JSON type)
+  // The next API answer's body is exactly this text (JSON type), with these header lines.
+  void InjectBody(std::string body, std::vector<std::pair<std::string, std::string>> headers = {});
   void InjectFault(Fault fault, std::chrono::milliseconds delay = {});  // applies to the next API answer
 
  private:

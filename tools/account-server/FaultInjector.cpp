@@ -9,9 +9,10 @@ void FaultInjector::InjectErrno(int errnoValue) {
   m_next.errnoValue = errnoValue;
 }
 
-void FaultInjector::InjectBody(std::string body) {
+void FaultInjector::InjectBody(std::string body, FieldList headers) {
   std::lock_guard lock(m_mutex);
   m_next.body = std::move(body);
+  m_next.headers = std::move(headers);
 }
 
 void FaultInjector::InjectFault(Fault fault, std::chrono::milliseconds delay) {

@@ -20,12 +20,13 @@ struct PendingFault {
   std::chrono::milliseconds delay{};
   std::optional<int> errnoValue;
   std::optional<std::string> body;  // the whole answer body, sent as it is
+  FieldList headers;                // header lines sent with that body
 };
 
 class FaultInjector {
  public:
   void InjectErrno(int errnoValue);
-  void InjectBody(std::string body);
+  void InjectBody(std::string body, FieldList headers = {});
   void InjectFault(Fault fault, std::chrono::milliseconds delay);
   // Takes what was injected for the next API answer (nothing left afterwards).
   [[nodiscard]] PendingFault TakeNext();

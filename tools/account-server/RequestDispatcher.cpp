@@ -173,6 +173,9 @@ void RequestDispatcher::AnswerApi(const ApiHandler& handler, const IncomingReque
 
   if (pending.body) {
     response.status = 200;
+    for (const auto& [name, value] : pending.headers) {
+      response.set_header(name, value);
+    }
     response.set_content(*pending.body, kJsonType);
     return;
   }

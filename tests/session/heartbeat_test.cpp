@@ -1,0 +1,153 @@
+// The heartbeat thread on the virtual clock against the account server.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "net/CGameApi.h"
+#include "platform/VirtualClock.h"
+#include "session/CSessionMgr.h"
+#include "support/AccountServerFixture.h"
+#include "support/RecordingListener.h"
+
+namespace orrin::session {
+namespace {
+
+using namespace std::chrono_literals;
+using test::AccountServerTest;
+using test::ScopedLogCapture;
+
+constexpr auto kInterval = 3min;
+constexpr const char* kClosedPort = "https://127.0.0.1:1";
+
+class HeartbeatTest : public AccountServerTest {
+ protected:
+  void SetUp() override {
+    AccountServerTest::SetUp();
+    UseServer();
+    session_.listener = &listener_;
+    session_.mode = SessionMode::Login;
+    session_.user.age = 30;
+    session_.token = "authorization: heartbeat-token";
+  }
+  void TearDown() override {
+    session_.StopHeartbeat();
+    EXPECT_TRUE(Ended()) << "the heartbeat outlived its test";
+    session_.listener = nullptr;
+    session_.ResetUserData();
+    AccountServerTest::TearDown();
+  }
+
+  void UseServer() { ASSERT_TRUE(net::CGameApi::Instance().Init("p", "g", "d", Server().BaseUrl(), "")); }
+  void UseClosedPort() { ASSERT_TRUE(net::CGameApi::Instance().Init("p", "g", "d", kClosedPort, "")); }
+
+  // Lets one interval pass once the thread waits, then waits until it waits again or has ended.
+  void RunCycle() {
+    ASSERT_TRUE(clock_.WaitForWaiters(1)) << "the heartbeat is not waiting";
+    clock_.Advance(kInterval);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (clock_.WaiterCount() == 0 && !Ended() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+  }
+
+  bool Ended() const { return !session_.heartbeatThread || session_.heartbeatThread->HasEnded(); }
+
+  // Waits in real time (bounded) for the thread to end.
+  bool EndsSoon() const {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!Ended() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    return Ended();
+  }
+
+  size_t HeartbeatCalls() const {
+    const auto requests = Server().Requests();
+    return static_cast<size_t>(std::count_if(requests.begin(), requests.end(),
+                                             [](const auto& r) { return r.path == "/sdk/heartbeat"; }));
+  }
+
+  platform::VirtualClock clock_;
+  platform::ScopedClock installed_{clock_};
+  CSessionMgr& session_ = CSessionMgr::Instance();
+  test::RecordingListener listener_;
+};
+
+TEST_F(HeartbeatTest, FiveTransportFailuresInARowEndTheThreadTwelveMinutesAfterTheFirst) {
+  ScopedLogCapture log;
+  UseClosedPort();
+  session_.OnLoginFinish(true);
+  for (int cycle = 1; cycle <= 4; ++cycle) {
+    RunCycle();
+    EXPECT_FALSE(Ended()) << "still running after " << cycle << " failures";
+  }
+  const auto firstFailure = 3min;
+  RunCycle();
+  ASSERT_TRUE(EndsSoon());
+  EXPECT_EQ(clock_.Now() - firstFailure, 12min);
+  const auto messages = log.Messages();
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "Heartbeat failed 5 times, stopping heartbeat thread"),
+            messages.end());
+  EXPECT_EQ(messages.back(), "Heartbeat thread exited");
+}
+
+TEST_F(HeartbeatTest, ASuccessInBetweenResetsTheFailureCount) {
+  UseClosedPort();
+  session_.OnLoginFinish(true);
+  for (int cycle = 0; cycle < 4; ++cycle) RunCycle();
+  UseServer();
+  RunCycle();
+  EXPECT_EQ(HeartbeatCalls(), 1u);
+  UseClosedPort();
+  for (int cycle = 0; cycle < 4; ++cycle) RunCycle();
+  EXPECT_FALSE(Ended()) << "four failures after a success do not end it";
+}
+
+TEST_F(HeartbeatTest, ExpiredTokenEndsTheThreadAndTellsTheHost) {
+  session_.OnLoginFinish(true);
+  Server().InjectErrno(3100);
+  RunCycle();
+  ASSERT_TRUE(EndsSoon());
+  EXPECT_EQ(listener_.Calls(), (std::vector<std::string>{"OnLoginResult(true)", "OnTokenInvalid()"}));
+}
+
+TEST_F(HeartbeatTest, StoppingWithoutAThreadOnlySignalsAndResets) {
+  ScopedLogCapture log;
+  session_.StopHeartbeat();
+  EXPECT_FALSE(session_.heartbeatStop->IsSet()) << "a later login can start a heartbeat";
+  EXPECT_EQ(log.Messages(), std::vector<std::string>{"Stopping heartbeat thread"});
+}
+
+TEST_F(HeartbeatTest, ASecondLoginReplacesTheRunningHeartbeat) {
+  session_.OnLoginFinish(true);
+  ASSERT_TRUE(clock_.WaitForWaiters(1));
+  session_.OnLoginFinish(true);
+  ASSERT_TRUE(clock_.WaitForWaiters(1));
+  EXPECT_EQ(clock_.WaiterCount(), 1u) << "only one heartbeat waits";
+  RunCycle();
+  EXPECT_EQ(HeartbeatCalls(), 1u);
+}
+
+TEST_F(HeartbeatTest, DownloaderModeRunsNoHeartbeat) {
+  session_.mode = SessionMode::Downloader;
+  session_.heartbeatThread.reset();
+  session_.OnLoginFinish(true);
+  EXPECT_FALSE(session_.heartbeatThread);
+  EXPECT_TRUE(session_.loggedIn);
+}
+
+TEST_F(HeartbeatTest, AThreadStoppedDuringACallEndsWhenTheCallReturns) {
+  session_.OnLoginFinish(true);
+  ASSERT_TRUE(clock_.WaitForWaiters(1));
+  Server().InjectFault(accountserver::Fault::SlowAnswer, 1500ms);
+  session_.user.age = 0;  // a minor: a missed stop would go on to the play-time question
+  clock_.Advance(kInterval);
+  // The thread is inside the slow heartbeat call now; stopping gives up after half a second.
+  session_.StopHeartbeat();
+  ASSERT_TRUE(EndsSoon());
+  EXPECT_EQ(listener_.Calls(), std::vector<std::string>{"OnLoginResult(true)"}) << "nothing after the stop";
+}
+
+}  // namespace
+}  // namespace orrin::session
