@@ -1,32 +1,79 @@
 #include "sdk/PageBodies.h"
 
+#include "base/CSdkLogger.h"
+#include "net/CGameApi.h"
 #include "session/CSessionMgr.h"
 
 namespace orrin::sdk {
 
-// The window flows themselves are not part of the library yet: each body only switches the
-// session to its page mode, shows nothing and returns at once.
+namespace {
 
-int RunLoginPage(HWND /*host*/) {
-  session::CSessionMgr::Instance().mode = session::SessionMode::Login;
+using session::CSessionMgr;
+using session::SessionMode;
+using session::WndKind;
+
+constexpr int kShowLoginWindow = 1;
+
+enum class CachedTokenFailure { ReturnSilently, ShowLogin };
+
+// Logs in silently with a cached token when there is one, else shows the mode's login window.
+// Returns when the flow's windows are gone.
+void LogInWithCachedToken(HWND host, const char* logFormat, CachedTokenFailure onTransportFailure) {
+  auto& session = CSessionMgr::Instance();
+  const bool cached = !session.GetTokenFromIni().empty();
+  SDK_LOG_INFO(logFormat, cached ? "yes" : "no");
+  if (!cached) {
+    session.RouteAfterLogin(false, nullptr, kShowLoginWindow, host, false);
+    return;
+  }
+  int32_t errnoValue = 1;
+  if (!net::CGameApi::Instance().GetUserInfo(errnoValue)) {
+    if (onTransportFailure == CachedTokenFailure::ReturnSilently) {
+      return;  // the server is out of reach: nothing is shown and the host hears nothing
+    }
+    session.RouteAfterLogin(false, nullptr, kShowLoginWindow, host, false);
+    return;
+  }
+  session.RouteAfterLogin(errnoValue == 0, nullptr, kShowLoginWindow, host, true);
+}
+
+int RunFlow(HWND host, WndKind kind, void* argument) {
+  const auto run = CSessionMgr::Instance().backgroundWindowRunner.load();
+  if (run == nullptr) {
+    SDK_LOG_ERROR("No window can be shown for kind %d", static_cast<int>(kind));
+    return 0;
+  }
+  return run(host, static_cast<int>(kind), argument);
+}
+
+}  // namespace
+
+int RunLoginPage(HWND host) {
+  CSessionMgr::Instance().mode = SessionMode::Login;
+  LogInWithCachedToken(host, "OpenLoginPage: token cached=%s", CachedTokenFailure::ReturnSilently);
   return 0;
 }
 
 int RunDownloaderPage(HWND host) {
-  auto& session = session::CSessionMgr::Instance();
-  session.mode = session::SessionMode::Downloader;
+  auto& session = CSessionMgr::Instance();
+  session.mode = SessionMode::Downloader;
   session.downloaderHost = host;
+  LogInWithCachedToken(host, "OpenDownloaderLoginPage: token cached=%s", CachedTokenFailure::ShowLogin);
   return 0;
 }
 
-int RunUserPage(HWND /*host*/) {
-  session::CSessionMgr::Instance().mode = session::SessionMode::UserPage;
-  return 0;
+int RunUserPage(HWND host) {
+  CSessionMgr::Instance().mode = SessionMode::UserPage;
+  return RunFlow(host, WndKind::AccountSettings, nullptr);
 }
 
-int RunPayPage(HWND /*host*/, std::unique_ptr<SdkPayOrder> /*order*/) {
-  session::CSessionMgr::Instance().mode = session::SessionMode::PayPage;
-  return 0;
+int RunPayPage(HWND host, std::unique_ptr<SdkPayOrder> order) {
+  CSessionMgr::Instance().mode = SessionMode::PayPage;
+  // The payment window takes the order over; without a runner it stays with us and is freed here.
+  if (CSessionMgr::Instance().backgroundWindowRunner.load() == nullptr) {
+    return RunFlow(host, WndKind::PayWindow, nullptr);
+  }
+  return RunFlow(host, WndKind::PayWindow, order.release());
 }
 
 }  // namespace orrin::sdk

@@ -80,6 +80,7 @@ namespace orrin::session {
 void CSessionMgr::OnLogoutFinish(bool notify) {
   SDK_LOG_INFO("OnLogoutFinish: bStopDelTimerThread=%s", "true");
   ResetUserData();
+  StopDeleteAccountTimerThread();
   StopHeartbeat();
   const std::string settingsFile = base::WideToUtf8(settingsPath);
   platform::DeleteFileIfExists(settingsFile);

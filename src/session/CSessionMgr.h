@@ -13,7 +13,9 @@
 #include "OrrinGameSDK.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/WorkerThread.h"
+#include "session/DeleteCountdown.h"
 #include "session/UserInfo.h"
+#include "session/WndKind.h"
 
 namespace orrin::session {
 
@@ -42,6 +44,18 @@ class CSessionMgr {
   void OnLoginFinish(bool success);
   // The server said the token has expired: tells the host, changes nothing.
   void OnTokenExpired();
+  // Decides what follows a login step: real-name check, play-time notice, deletion countdown or
+  // the end of the login. `window` is the flow's background window when the caller is one of its
+  // windows (the next window is then switched to by message), else null (a new flow is run for
+  // `host`). `failureAction` 1 shows the mode's login window after a failure, 2 ends the flow.
+  void RouteAfterLogin(bool success, HWND window, int failureAction, HWND host, bool infoFetched);
+
+  // Starts the deletion countdown unless one runs.
+  void StartDeleteAccountTimerThread();
+  // Ends a running countdown: signals it and waits up to three seconds (not when called from the
+  // countdown thread itself).
+  void StopDeleteAccountTimerThread();
+
   // Signals the heartbeat thread to end and waits for it up to half a second. The thread's stop
   // event stays set until the thread has ended; the next login gets a fresh one.
   void StopHeartbeat();
@@ -62,15 +76,30 @@ class CSessionMgr {
   const std::wstring version{L"1.0.0.1126"};
   // The current heartbeat thread and its stop event, guarded by heartbeatMutex_: a login, a logout
   // and a release may run on different threads.
+  DeleteCountdown countdown;
   std::unique_ptr<platform::WorkerThread> heartbeatThread;
   std::shared_ptr<platform::ManualResetEvent> heartbeatStop = std::make_shared<platform::ManualResetEvent>();
 
+  // How a new flow of windows is run for (host, kind, argument): creates the background window,
+  // runs it modally and returns its close code. Installed by the library at start-up; tests may
+  // install their own.
+  using BackgroundWindowRunner = int (*)(HWND host, int kind, void* argument);
+  std::atomic<BackgroundWindowRunner> backgroundWindowRunner{nullptr};
+  // Where a finished login meets the game download in downloader mode; installed by the download
+  // engine.
+  using DownloadMeetingPoint = void (*)(HWND window, bool loginFinished);
+  std::atomic<DownloadMeetingPoint> loginOrDownloadFinished{nullptr};
+
  private:
   CSessionMgr();
+  // Shows window `kind`: by message to `window` when set, else as a new flow for `host`.
+  void ShowWindowKind(HWND window, HWND host, WndKind kind, void* argument);
+  void FinishLogin(HWND window);
   void StartHeartbeat();
   void StopHeartbeatLocked();
 
   std::mutex heartbeatMutex_;
+  std::mutex countdownMutex_;  // guards countdown.thread
 };
 
 // The token without its 15-character "authorization: " prefix (compared in any letter case);
