@@ -46,8 +46,8 @@ bool KillTimer(HWND window, UINT_PTR id);
 // passed on to an enclosing kit loop, if any.
 int RunMessageLoop();
 
-// Inspection for whoever drives windows from outside their threads (the test driver), in the
-// spirit of waiting for a program to become idle. Any thread; the waits are in real time.
+// For whoever drives windows from outside their threads (the test driver), in the spirit of
+// waiting for a program to become idle. Any thread; the waits are in real time.
 //
 // Whether the thread that owns `window` waits for messages and has none it could handle now (a
 // thread that has ended counts as idle).

@@ -3,7 +3,7 @@
 // threads, its windows' timers and the windows waiting to be painted.
 //
 // Threading: any thread may post messages and tasks; everything else that changes the queue
-// (timers, paints, taking messages) belongs to the owning thread. The inspection calls (IsIdle,
+// (timers, paints, taking messages) belongs to the owning thread. The reading calls (IsIdle,
 // WaitUntilIdle, NextTimerDue) may come from any thread. One mutex guards the shared part; tasks
 // and window procedures run without it.
 //

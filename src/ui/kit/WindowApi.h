@@ -98,7 +98,7 @@ bool UpdateWindow(HWND window);
 // answers HTCLIENT; everything else answers 0.
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Inspection, any thread.
+// Reading windows, any thread.
 struct WindowInfo {
   HWND handle = nullptr;
   std::wstring className;

@@ -17,6 +17,7 @@ namespace orrin::ui::kit {
 // closed, and ends first) takes its window with it, so no message reaches a destroyed object.
 WindowImplBase::~WindowImplBase() {
   if (hwnd_ != nullptr && IsWindow(hwnd_)) {
+    thread_.Check("Destroying a window object");
     DestroyWindow(hwnd_);
   }
 }

@@ -1,4 +1,4 @@
-// Visibility, enabled state, activation, owners, styles, titles and inspection of kit windows.
+// Visibility, enabled state, activation, owners, styles, titles and the reading of kit windows.
 
 #include "ui/kit/Backend.h"
 #include "ui/kit/WindowApi.h"

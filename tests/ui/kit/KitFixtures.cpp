@@ -82,8 +82,8 @@ TestWindow::~TestWindow() {
 
 LRESULT TestWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   log_->messages.push_back(message);
-  if (spec_.onMessage) {
-    if (const auto answer = spec_.onMessage(GetHWND(), message, wParam, lParam)) {
+  if (setup_.onMessage) {
+    if (const auto answer = setup_.onMessage(GetHWND(), message, wParam, lParam)) {
       return *answer;
     }
   }
@@ -93,20 +93,20 @@ LRESULT TestWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 void TestWindow::OnFinalMessage(HWND) {
   ++log_->finalMessages;
   log_->order.emplace_back("final");
-  if (spec_.selfDeleting) {
+  if (setup_.selfDeleting) {
     delete this;
   }
 }
 
 void TestWindow::InitWindow() {
   log_->order.emplace_back("init");
-  if (spec_.onInit) {
-    spec_.onInit(*this);
+  if (setup_.onInit) {
+    setup_.onInit(*this);
   }
 }
 
 std::wstring TestWindow::GetSkinFolder() {
-  return spec_.skinFolder.empty() ? WindowImplBase::GetSkinFolder() : spec_.skinFolder;
+  return setup_.skinFolder.empty() ? WindowImplBase::GetSkinFolder() : setup_.skinFolder;
 }
 
 void TestWindow::Notify(Notification& notification) {
@@ -116,9 +116,9 @@ void TestWindow::Notify(Notification& notification) {
   log_->notifications.emplace_back(notification.sType, notification.SenderName());
 }
 
-OpenedWindow OpenWindow(WindowSpec spec, HWND owner, UINT style) {
-  spec.selfDeleting = true;
-  auto* window = new TestWindow(std::move(spec));  // deletes itself on its final message
+OpenedWindow OpenWindow(WindowSetup setup, HWND owner, UINT style) {
+  setup.selfDeleting = true;
+  auto* window = new TestWindow(std::move(setup));  // deletes itself on its final message
   OpenedWindow opened{nullptr, window->Log()};
   opened.window = window->Create(owner, L"test", style, 0);
   return opened;

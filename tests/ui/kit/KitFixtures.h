@@ -48,7 +48,7 @@ struct WindowLog {
   [[nodiscard]] int Count(std::wstring_view type, std::wstring_view sender) const;
 };
 
-struct WindowSpec {
+struct WindowSetup {
   std::wstring className = L"TestWindow";
   std::wstring layout = {};      // layout file; empty for none
   std::wstring skinFolder = {};  // empty: the kit's current skin
@@ -60,22 +60,22 @@ struct WindowSpec {
 
 class TestWindow final : public WindowImplBase {
  public:
-  explicit TestWindow(WindowSpec spec) : spec_(std::move(spec)), log_(std::make_shared<WindowLog>()) {}
+  explicit TestWindow(WindowSetup setup) : setup_(std::move(setup)), log_(std::make_shared<WindowLog>()) {}
   ~TestWindow() override;
 
   [[nodiscard]] std::shared_ptr<WindowLog> Log() const { return log_; }
 
-  [[nodiscard]] std::wstring GetWindowClassName() const override { return spec_.className; }
+  [[nodiscard]] std::wstring GetWindowClassName() const override { return setup_.className; }
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnFinalMessage(HWND window) override;
   void InitWindow() override;
   [[nodiscard]] std::wstring GetSkinFolder() override;
-  [[nodiscard]] std::wstring GetSkinFile() override { return spec_.layout; }
+  [[nodiscard]] std::wstring GetSkinFile() override { return setup_.layout; }
   void Notify(Notification& notification) override;
   void OnWindowCreated() override { log_->order.emplace_back("created"); }
 
  private:
-  WindowSpec spec_;
+  WindowSetup setup_;
   std::shared_ptr<WindowLog> log_;
 };
 
@@ -84,7 +84,7 @@ struct OpenedWindow {
   HWND window = nullptr;
   std::shared_ptr<WindowLog> log;
 };
-[[nodiscard]] OpenedWindow OpenWindow(WindowSpec spec, HWND owner = nullptr, UINT style = WS_POPUP | WS_VISIBLE);
+[[nodiscard]] OpenedWindow OpenWindow(WindowSetup setup, HWND owner = nullptr, UINT style = WS_POPUP | WS_VISIBLE);
 
 // The virtual clock, the driver, a temporary skin folder registered as the kit's resource folder,
 // and no windows left behind.

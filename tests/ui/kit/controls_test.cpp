@@ -57,7 +57,7 @@ class ControlsTest : public KitTest {
   OpenedWindow opened_;
 };
 
-TEST_F(ControlsTest, TypingRespectsTheLimitWhileSetTextDoesNot) {
+TEST_F(ControlsTest, TypingStopsAtTheLimitWhileSetTextDoesNot) {
   ASSERT_TRUE(driver_.Type(opened_.window, L"pswEdit", L"abcdefghij0123456789XYZ"));
   EXPECT_EQ(Read(L"pswEdit").text, L"abcdefghij0123456789");
   EXPECT_EQ(Read(L"pswEdit").displayText, std::wstring(20, L'*'));

@@ -14,19 +14,19 @@ using namespace std::chrono_literals;
 
 using ModalLoopTest = KitTest;
 
-// Runs a window modally on a thread of its own; `setup` runs on that thread before the loop.
+// Runs a window modally on a thread of its own; `prepare` runs on that thread before the loop.
 struct ModalFlow {
   std::atomic<UINT_PTR> code{12345};
   std::atomic<bool> ended{false};
   std::shared_ptr<WindowLog> log;
   std::unique_ptr<WindowThread> thread;
 
-  ModalFlow(WindowSpec spec, HWND owner = nullptr, std::function<void(HWND)> setup = {}) {
-    thread = std::make_unique<WindowThread>([this, spec = std::move(spec), owner, setup] {
-      const auto opened = OpenWindow(spec, owner, WS_POPUP);
+  ModalFlow(WindowSetup window, HWND owner = nullptr, std::function<void(HWND)> prepare = {}) {
+    thread = std::make_unique<WindowThread>([this, window = std::move(window), owner, prepare] {
+      const auto opened = OpenWindow(window, owner, WS_POPUP);
       log = opened.log;
-      if (setup) {
-        setup(opened.window);
+      if (prepare) {
+        prepare(opened.window);
       }
       code = RunModalLoop(opened.window);
       ended = true;

@@ -146,6 +146,18 @@ TEST_F(WindowApiTest, ScreenSizeComesFromTheBackend) {
   headless->SetScreenSize(SIZE{1920, 1080});
 }
 
+TEST_F(WindowApiTest, TheBackendCanBeChosenOnlyWhileNoWindowExists) {
+  EXPECT_EQ(ActiveBackend().Name(), "headless");
+  EXPECT_FALSE(SelectBackend("gtk")) << "not built yet";
+  const auto opened = OpenWindow({});
+  EXPECT_FALSE(SelectBackend("headless")) << "windows keep peers of their backend";
+  DestroyWindow(opened.window);
+  IBackend* before = &ActiveBackend();
+  EXPECT_TRUE(SelectBackend("headless"));
+  EXPECT_NE(&ActiveBackend(), before);
+  EXPECT_EQ(ActiveBackend().Name(), "headless");
+}
+
 TEST_F(WindowApiTest, OwnerLinkAnswersThePreviousOwnerAndRefusesSelfOwnership) {
   const auto owner = OpenWindow({.className = L"Owner"});
   const auto child = OpenWindow({.className = L"Child"});
@@ -200,7 +212,7 @@ TEST_F(WindowApiTest, AWindowObjectThatEndsFirstTakesItsWindowAlong) {
   EXPECT_FALSE(IsWindow(window));
 }
 
-TEST_F(WindowApiTest, EnumerationAndInspection) {
+TEST_F(WindowApiTest, EnumerationAndReading) {
   const auto a = OpenWindow({.className = L"Alpha"});
   const auto b = OpenWindow({.className = L"Beta"}, a.window, WS_POPUP);
   SetWindowTextW(b.window, L"标题");

@@ -1,6 +1,8 @@
 // WindowImplBase: its slots, creation failures that name what is missing, self-deleting objects,
 // centring and closing.
 
+#include <thread>
+
 #include "KitFixtures.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/RichEdit.h"
@@ -122,6 +124,26 @@ TEST_F(WindowImplTest, MinimiseAndCreateTwice) {
   EXPECT_TRUE(IsIconic(window.GetHWND()));
   window.ShowWindow(false);
   EXPECT_FALSE(IsWindowVisible(window.GetHWND()));
+}
+
+}  // namespace
+}  // namespace orrin::ui::kit::test
+
+namespace orrin::ui::kit::test {
+namespace {
+
+using WindowImplDeathTest = WindowImplTest;
+
+TEST_F(WindowImplDeathTest, DestroyingAWindowObjectOffItsThreadStopsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        auto window = std::make_unique<TestWindow>(WindowSetup{});
+        (void)window->Create(nullptr, L"", WS_POPUP, 0);
+        std::thread other([&] { window.reset(); });
+        other.join();
+      },
+      "off its window thread");
 }
 
 }  // namespace

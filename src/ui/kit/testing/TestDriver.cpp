@@ -69,6 +69,7 @@ void ReadEdit(const Control& control, ControlState& state) {
 
 void ReadOthers(const Control& control, ControlState& state) {
   if (const auto* progress = dynamic_cast<const Progress*>(&control)) {
+    state.foreImage = progress->GetForeImage();
     state.value = progress->GetValue();
     state.minValue = progress->GetMinValue();
     state.maxValue = progress->GetMaxValue();

@@ -3,9 +3,9 @@
 // name, types into text fields, clicks, drags, answers message boxes, plays the page side of
 // browser controls, waits until every window thread is idle and moves the virtual clock.
 //
-// The driver uses only the kit's public and inspection interfaces. An action on a window runs on
-// that window's thread: directly when the driver is on it, otherwise as a task handed to it, so a
-// window thread must be running a message loop (a modal loop, for example). Every wait is bounded
+// The driver uses only the kit's public interfaces. An action on a window runs on that window's
+// thread: directly when the driver is on it, otherwise as a task handed to it, so a window thread
+// must be running a message loop (a modal loop, for example). Every wait is bounded
 // by a watchdog in real time; running into it is reported as a failure, never as a hang.
 //
 // An action that starts a modal loop on the driver's own thread does not return until that loop
@@ -82,6 +82,7 @@ struct ControlState {
   bool hintShown = false;
   CharFormat charFormat;
   // Progress.
+  std::wstring foreImage;
   int value = 0;
   int minValue = 0;
   int maxValue = 0;
