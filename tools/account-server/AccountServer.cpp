@@ -67,6 +67,7 @@ class AccountServer::Impl {
   std::filesystem::path m_dataDir;
   RequestRecorder m_recorder;
   FaultInjector m_faults;
+  MessageOutbox m_outbox;
   // Owner thread only.
   int m_port = 0;
   std::string m_baseUrl;
@@ -87,6 +88,9 @@ bool AccountServer::Impl::Prepare(ServerRun& run, std::string& error) {
   run.context.negotiationKey = NegotiationKey::Ensure(m_dataDir, error);
   if (!run.context.negotiationKey) return false;
   run.context.negotiationPublicKeyPem = PublicKeyPem(run.context.negotiationKey.get());
+  run.context.settings = m_config.settings;
+  run.context.clock = m_config.clock ? m_config.clock : std::make_shared<SystemServerClock>();
+  run.context.outbox = &m_outbox;
   if (!run.context.store.Open(m_dataDir / kDatabaseFile, error)) return false;
   SslCtxPtr tls = TlsHttpServer::CreateContext(certificates->certificateFile,
                                                certificates->keyFile, error);
@@ -177,5 +181,7 @@ void AccountServer::InjectBody(std::string body, std::vector<std::pair<std::stri
 void AccountServer::InjectFault(Fault fault, std::chrono::milliseconds delay) {
   m_impl->m_faults.InjectFault(fault, delay);
 }
+
+std::vector<OutboxMessage> AccountServer::Outbox() const { return m_impl->m_outbox.All(); }
 
 }  // namespace orrin::accountserver

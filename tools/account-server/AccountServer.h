@@ -5,9 +5,17 @@
 // certificate authority, answers the account API in the JSON envelope the SDK reads, records every
 // request it receives, and can be told to misbehave on the next API answer.
 //
+// Behind the API lie accounts in an SQLite database in the data folder, kept by the rules of
+// ServerConfig::settings and timed by ServerConfig::clock; codes sent "by SMS or e-mail" land in
+// the outbox (and on standard output).
+//
 // Threading: Start, Stop, Port, BaseUrl and CaFile belong to the thread that owns the object.
-// Requests, StatsHits, ClearRecords, InjectErrno and InjectFault may be called from any thread,
-// also while requests are being served.
+// Requests, StatsHits, ClearRecords, InjectErrno, InjectFault and Outbox may be called from any
+// thread, also while requests are being served.
+
+#include "MessageOutbox.h"
+#include "ServerClock.h"
+#include "ServerSettings.h"
 
 #include <chrono>
 #include <memory>
@@ -21,6 +29,8 @@ struct ServerConfig {
   std::string dataDir;          // CA, server certificate, RSA key, database live here (created if absent)
   std::string host = "127.0.0.1";
   int port = 0;                 // 0: an ephemeral port
+  ServerSettings settings{};    // token lifetime, play-time calendar, catalogue and the other rules
+  std::shared_ptr<const ServerClock> clock{};  // null: the system clock
 };
 
 struct RecordedRequest {
@@ -51,6 +61,7 @@ class AccountServer {
   // The next API answer's body is exactly this text (JSON type), with these header lines.
   void InjectBody(std::string body, std::vector<std::pair<std::string, std::string>> headers = {});
   void InjectFault(Fault fault, std::chrono::milliseconds delay = {});  // applies to the next API answer
+  std::vector<OutboxMessage> Outbox() const;  // every SMS and e-mail code sent so far, in order
 
  private:
   class Impl;

@@ -16,6 +16,13 @@ ApiAnswer ApiAnswer::Error(int errnoValue) {
   return answer;
 }
 
+ApiAnswer ApiAnswer::Error(int errnoValue, Json::Value data) {
+  ApiAnswer answer;
+  answer.errnoValue = errnoValue;
+  answer.data = std::move(data);
+  return answer;
+}
+
 std::string ApiAnswer::Body() const {
   Json::Value root(Json::objectValue);
   root["errno"] = errnoValue;
