@@ -12,6 +12,7 @@
 #include "net/TlsTrust.h"
 #include "sdk/GameConfig.h"
 #include "session/CSessionMgr.h"
+#include "stats/MachineIds.h"
 #include "stats/StaticWrapper.h"
 #include "ui/kit/SkinResources.h"
 
@@ -82,8 +83,8 @@ void CGameSDKMgr::Initialize(const SdkInitConfig& config) {
   session.sdkInit = false;
 
   GameIdentity identity = IdentityFromRecord(config);
-  // The machine identifier that names this device to the server; not derived yet, so it is empty.
-  const std::string deviceId;
+  // The machine identifier names this device to the server.
+  const std::string deviceId = stats::GetMid();
   std::memcpy(&session.statistic, &config.statistic, sizeof session.statistic);
   session.listener = config.listener;
 

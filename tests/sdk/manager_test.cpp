@@ -15,6 +15,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolders.h"
 #include "session/CSessionMgr.h"
+#include "stats/MachineIds.h"
 #include "stats/StaticWrapper.h"
 #include "net/CurlRuntime.h"
 #include "net/ICurlRuntime.h"
@@ -159,6 +160,10 @@ TEST_F(ManagerTest, InitialisationTalksToTheAccountServer) {
   EXPECT_EQ(stats::StaticWrapper::Instance().BaseUrl(), base::Utf8ToWide(Server().BaseUrl() + "/stats"));
   EXPECT_FALSE(session.pubkey.empty());
   EXPECT_EQ(listener_.Calls(), std::vector<std::string>{"OnInitResult(true)"});
+  const auto fields = Server().Requests().front().formFields;
+  ASSERT_GE(fields.size(), 6u);
+  EXPECT_EQ(fields[5], (std::pair<std::string, std::string>{"device_id", stats::GetMid()}));
+  EXPECT_EQ(fields[5].second.size(), 32u) << "the machine identifier names the device";
   const std::string log = Log();
   EXPECT_NE(log.find("SDKInit result: errno=0"), std::string::npos);
   EXPECT_NE(log.find("GetPublicKey result: errno=0"), std::string::npos);
