@@ -21,7 +21,8 @@ class CGameSDKMgr {
   static void Release();
 
   // The body of CreateQVRGameSDK; the outcome reaches the host through OnInitResult and sdkInit.
-  void Initialize(const SdkInitConfig& config);
+  // It needs no manager object, so it also runs while another thread holds the guard flag.
+  static void Initialize(const SdkInitConfig& config);
 
   CGameSDKMgr(const CGameSDKMgr&) = delete;
   CGameSDKMgr& operator=(const CGameSDKMgr&) = delete;
@@ -30,7 +31,7 @@ class CGameSDKMgr {
   CGameSDKMgr();
   ~CGameSDKMgr();
 
-  bool RegisterSkin(const std::string& uiResourcePath);
+  static bool RegisterSkin(const std::string& uiResourcePath);
   static void ReportInitResult(bool success);
 
   ui::kit::ImageSystemToken graphicsToken_ = 0;

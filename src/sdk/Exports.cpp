@@ -49,10 +49,7 @@ ORRIN_SDK_API void ORRIN_SDK_CALL CreateQVRGameSDK(const SdkInitConfig* config) 
       SDK_LOG_ERROR("CreateQVRGameSDK: no configuration given");
       return;
     }
-    // The manager may be null while another thread releases it; initialisation does not need it.
-    if (CGameSDKMgr* manager = CGameSDKMgr::Instance()) {
-      manager->Initialize(*config);
-    }
+    CGameSDKMgr::Initialize(*config);
   });
 }
 
