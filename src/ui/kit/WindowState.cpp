@@ -62,6 +62,9 @@ bool Hide(HWND window) {
 bool Minimize(HWND window, bool wasVisible) {
   if (!wasVisible) {
     DispatchToWindow(window, WM_SHOWWINDOW, 1, 0);
+    if (!IsWindow(window)) {
+      return false;
+    }
   }
   Registry().Update(window, [](WindowRecord& r) {
     r.visible = true;

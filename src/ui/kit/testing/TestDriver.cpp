@@ -150,8 +150,9 @@ std::optional<std::string> ControlRefusal(const Control& control) {
 struct TaskState {
   std::mutex mutex;
   std::condition_variable changed;
-  bool started = false;  // guarded by mutex
-  bool done = false;     // guarded by mutex
+  bool started = false;    // guarded by mutex
+  bool done = false;       // guarded by mutex
+  bool cancelled = false;  // guarded by mutex: the driver gave up before the task started
 };
 
 }  // namespace
@@ -215,6 +216,9 @@ DriverResult TestDriver::RunOnWindowThread(HWND window, const std::function<void
   const bool posted = PostTaskToWindowThread(window, [state, action] {
     {
       std::lock_guard guard(state->mutex);
+      if (state->cancelled) {
+        return;
+      }
       state->started = true;
     }
     action();
@@ -232,6 +236,7 @@ DriverResult TestDriver::RunOnWindowThread(HWND window, const std::function<void
       return DriverResult::Success();  // the action runs a loop of its own and waits in it
     }
     if (Clock::now() >= deadline) {
+      state->cancelled = !state->started;
       return DriverResult::Failure(state->started ? "the action did not finish within the watchdog"
                                                   : "the window's thread did not take the action within the "
                                                     "watchdog (is it running a message loop?)");
@@ -242,32 +247,33 @@ DriverResult TestDriver::RunOnWindowThread(HWND window, const std::function<void
 }
 
 std::optional<ControlState> TestDriver::ReadControl(HWND window, std::wstring_view name) {
-  std::optional<ControlState> state;
-  const auto ran = RunOnWindowThread(window, [&] {
+  auto state = std::make_shared<std::optional<ControlState>>();
+  const auto ran = RunOnWindowThread(window, [window, state, name = std::wstring(name)] {
     PaintManager* manager = GetWindowPaintManager(window);
     const Control* control = manager != nullptr ? manager->FindControl(name) : nullptr;
     if (control != nullptr) {
-      state = Snapshot(*control, *manager);
+      *state = Snapshot(*control, *manager);
     }
   });
-  return ran ? state : std::nullopt;
+  return ran ? *state : std::nullopt;
 }
 
 std::vector<ControlState> TestDriver::ReadTree(HWND window) {
-  std::vector<ControlState> states;
-  (void)RunOnWindowThread(window, [&] {
+  auto states = std::make_shared<std::vector<ControlState>>();
+  const auto ran = RunOnWindowThread(window, [window, states] {
     PaintManager* manager = GetWindowPaintManager(window);
     if (manager == nullptr || manager->GetRoot() == nullptr) {
       return;
     }
-    manager->GetRoot()->ForEach([&](Control& control) { states.push_back(Snapshot(control, *manager)); });
+    manager->GetRoot()->ForEach([&](Control& control) { states->push_back(Snapshot(control, *manager)); });
   });
-  return states;
+  return ran ? *states : std::vector<ControlState>{};
 }
 
-DriverResult TestDriver::Type(HWND window, std::wstring_view name, std::wstring_view text) {
-  DriverResult result;
-  const auto ran = RunOnWindowThread(window, [&] {
+DriverResult TestDriver::Type(HWND window, std::wstring_view name, std::wstring_view typed) {
+  auto outcome = std::make_shared<DriverResult>();
+  const auto ran = RunOnWindowThread(window, [window, outcome, name = std::wstring(name), text = std::wstring(typed)] {
+    DriverResult& result = *outcome;
     if (auto refusal = WindowRefusal(window)) {
       result = DriverResult::Failure(*refusal);
       return;
@@ -291,15 +297,13 @@ DriverResult TestDriver::Type(HWND window, std::wstring_view name, std::wstring_
       SendMessageW(window, WM_CHAR, static_cast<WPARAM>(ch), 0);
     }
   });
-  if (!ran) {
-    return ran;
-  }
-  return result ? PumpUntilIdle() : result;
+  return Finish(ran, *outcome);
 }
 
 DriverResult TestDriver::Click(HWND window, std::wstring_view name) {
-  DriverResult result;
-  const auto ran = RunOnWindowThread(window, [&] {
+  auto outcome = std::make_shared<DriverResult>();
+  const auto ran = RunOnWindowThread(window, [window, outcome, name = std::wstring(name)] {
+    DriverResult& result = *outcome;
     if (auto refusal = WindowRefusal(window)) {
       result = DriverResult::Failure(*refusal);
       return;
@@ -337,15 +341,13 @@ DriverResult TestDriver::Click(HWND window, std::wstring_view name) {
     SendMessageW(window, WM_LBUTTONDOWN, 0, MakeLParam(centre.x, centre.y));
     SendMessageW(window, WM_LBUTTONUP, 0, MakeLParam(centre.x, centre.y));
   });
-  if (!ran) {
-    return ran;
-  }
-  return result ? PumpUntilIdle() : result;
+  return Finish(ran, *outcome);
 }
 
 DriverResult TestDriver::PressKey(HWND window, WPARAM key) {
-  DriverResult result;
-  const auto ran = RunOnWindowThread(window, [&] {
+  auto outcome = std::make_shared<DriverResult>();
+  const auto ran = RunOnWindowThread(window, [window, outcome, key] {
+    DriverResult& result = *outcome;
     if (auto refusal = WindowRefusal(window)) {
       result = DriverResult::Failure(*refusal);
       return;
@@ -353,15 +355,13 @@ DriverResult TestDriver::PressKey(HWND window, WPARAM key) {
     SendMessageW(window, WM_KEYDOWN, key, 0);
     SendMessageW(window, WM_KEYUP, key, 0);
   });
-  if (!ran) {
-    return ran;
-  }
-  return result ? PumpUntilIdle() : result;
+  return Finish(ran, *outcome);
 }
 
 DriverResult TestDriver::Drag(HWND window, POINT from, int dx, int dy) {
-  DriverResult result;
-  const auto ran = RunOnWindowThread(window, [&] {
+  auto outcome = std::make_shared<DriverResult>();
+  const auto ran = RunOnWindowThread(window, [window, outcome, from, dx, dy] {
+    DriverResult& result = *outcome;
     if (auto refusal = WindowRefusal(window)) {
       result = DriverResult::Failure(*refusal);
       return;
@@ -375,15 +375,13 @@ DriverResult TestDriver::Drag(HWND window, POINT from, int dx, int dy) {
     }
     MoveWindow(window, rect.left + dx, rect.top + dy, Width(rect), Height(rect), true);
   });
-  if (!ran) {
-    return ran;
-  }
-  return result ? PumpUntilIdle() : result;
+  return Finish(ran, *outcome);
 }
 
 DriverResult TestDriver::CompleteNavigation(HWND window, std::wstring_view browser) {
-  DriverResult result;
-  const auto ran = RunOnWindowThread(window, [&] {
+  auto outcome = std::make_shared<DriverResult>();
+  const auto ran = RunOnWindowThread(window, [window, outcome, browser = std::wstring(browser)] {
+    DriverResult& result = *outcome;
     PaintManager* manager = GetWindowPaintManager(window);
     auto* control = manager != nullptr ? manager->FindControl<Browser>(browser) : nullptr;
     if (control == nullptr) {
@@ -392,26 +390,32 @@ DriverResult TestDriver::CompleteNavigation(HWND window, std::wstring_view brows
     }
     control->DocumentCompleted(control->GetUrl(), true);
   });
-  if (!ran) {
-    return ran;
-  }
-  return result ? PumpUntilIdle() : result;
+  return Finish(ran, *outcome);
 }
 
 std::optional<ScriptCallResult> TestDriver::CallScript(HWND window, std::wstring_view browser,
                                                        std::wstring_view method, std::vector<ScriptValue> arguments) {
-  std::optional<ScriptCallResult> result;
-  const auto ran = RunOnWindowThread(window, [&] {
+  auto result = std::make_shared<std::optional<ScriptCallResult>>();
+  const auto ran = RunOnWindowThread(window, [window, result, browser = std::wstring(browser),
+                                              method = std::wstring(method), arguments = std::move(arguments)] {
     PaintManager* manager = GetWindowPaintManager(window);
     auto* control = manager != nullptr ? manager->FindControl<Browser>(browser) : nullptr;
     if (control != nullptr) {
-      result = control->InvokeExternal(method, arguments);
+      *result = control->InvokeExternal(method, arguments);
     }
   });
   if (!ran || !PumpUntilIdle()) {
     return std::nullopt;
   }
-  return result;
+  return *result;
+}
+
+// An action that ran lets the windows react before the driver answers.
+DriverResult TestDriver::Finish(const DriverResult& ran, const DriverResult& outcome) {
+  if (!ran) {
+    return ran;
+  }
+  return outcome ? PumpUntilIdle() : outcome;
 }
 
 HeadlessBackend* TestDriver::Headless() const { return dynamic_cast<HeadlessBackend*>(&ActiveBackend()); }

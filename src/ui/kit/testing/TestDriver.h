@@ -142,11 +142,13 @@ class TestDriver {
   DriverResult AdvanceClock(std::chrono::milliseconds step);
 
   // Runs `action` on the window's thread and waits for it (or for the thread to go idle inside a
-  // loop the action started).
+  // loop the action started). When the watchdog runs out before the thread took the action, the
+  // action is dropped; `action` must own what it uses, since it may outlive this call.
   DriverResult RunOnWindowThread(HWND window, const std::function<void()>& action);
 
  private:
   DriverResult PumpCurrentThread(std::chrono::steady_clock::time_point deadline);
+  DriverResult Finish(const DriverResult& ran, const DriverResult& outcome);
   [[nodiscard]] HeadlessBackend* Headless() const;
 
   platform::VirtualClock* clock_;
