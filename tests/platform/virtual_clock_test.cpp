@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/ManualResetEvent.h"
+#include "platform/RealClock.h"
 #include "platform/VirtualClock.h"
 #include "platform/WorkerThread.h"
 
@@ -113,6 +114,32 @@ TEST_F(VirtualClockTest, ThreadEndCanBeAwaitedWithATimeLimit) {
   ASSERT_TRUE(Finishes(secondWait));
   EXPECT_TRUE(secondWait.get());
   EXPECT_TRUE(worker->HasEnded());
+}
+
+}  // namespace
+}  // namespace orrin::platform
+
+namespace orrin::platform {
+namespace {
+
+TEST(RealClock, AFarDeadlineWaitsInsteadOfOverflowing) {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::unique_lock lock(mutex);
+  bool ready = false;
+  auto waiter = std::async(std::launch::async, [&] {
+    std::unique_lock inner(mutex);
+    return RealClock::Instance().WaitUntil(inner, cv, Millis::max(), [&] { return ready; });
+  });
+  lock.unlock();
+  EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout) << "returned at once";
+  {
+    std::lock_guard guard(mutex);
+    ready = true;
+  }
+  cv.notify_all();
+  ASSERT_EQ(waiter.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(waiter.get());
 }
 
 }  // namespace
