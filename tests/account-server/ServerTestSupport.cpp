@@ -71,10 +71,11 @@ std::unique_ptr<httplib::SSLClient> VerifyingClient(const AccountServer& server)
   return client;
 }
 
-httplib::Result PostForm(httplib::SSLClient& client, const std::string& path, const FieldList& fields) {
+httplib::Result PostForm(httplib::SSLClient& client, const std::string& path, const FieldList& fields,
+                         const httplib::Headers& headers) {
   httplib::MultipartFormDataItems items;
   for (const auto& [name, value] : fields) items.push_back({name, value, "", ""});
-  return client.Post(path.c_str(), items);
+  return client.Post(path.c_str(), headers, items);
 }
 
 RawExchange ExchangeRaw(int port, const std::string& caFile, const std::string& request) {

@@ -40,9 +40,9 @@ class TempDir {
 // An HTTPS client of the server that verifies its certificate with the server's CA file.
 [[nodiscard]] std::unique_ptr<httplib::SSLClient> VerifyingClient(const AccountServer& server);
 
-// POSTs the fields as a multipart form, parts in list order.
+// POSTs the fields as a multipart form, parts in list order, with the extra headers.
 [[nodiscard]] httplib::Result PostForm(httplib::SSLClient& client, const std::string& path,
-                                       const FieldList& fields);
+                                       const FieldList& fields, const httplib::Headers& headers = {});
 
 struct RawExchange {
   bool handshakeOk = false;
