@@ -99,5 +99,26 @@ TEST(ProgramTest, AnnouncesItselfServesAndExitsCleanlyOnSignal) {
   }
 }
 
+TEST(ProgramTest, CodesSentBySmsOrEmailAreWrittenToItsOutput) {
+  TempDir dataDir;
+  ServerProcess program(dataDir.Path());
+  static_cast<void>(program.ReadLine());
+  std::smatch match;
+  const std::string listenLine = program.ReadLine();
+  ASSERT_TRUE(std::regex_match(listenLine, match, std::regex(R"(Listening on https://127\.0\.0\.1:(\d+))")));
+
+  httplib::SSLClient client("127.0.0.1", std::stoi(match[1]));
+  client.set_ca_cert_path((dataDir.Path() / "ca-cert.pem").c_str());
+  client.enable_server_certificate_verification(true);
+  FieldList fields = EnvelopeFields();
+  fields.insert(fields.end(), {{"phone", "13900000000"}, {"captcha_key", ""}, {"captcha_code", ""}});
+  const auto answer = PostForm(client, "/third/sendsmscode", fields);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(ParseJson(answer->body)["errno"].asInt(), 0) << answer->body;
+  const std::string logLine = program.ReadLine();
+  EXPECT_TRUE(std::regex_match(logLine, std::regex(R"(outbox: sms to 13900000000 \(login\): code \d{6})"))) << logLine;
+  EXPECT_EQ(program.StopWith(SIGTERM), 0);
+}
+
 }  // namespace
 }  // namespace orrin::accountserver::test

@@ -11,7 +11,8 @@ namespace orrin::accountserver {
 template <typename T>
 class Refusable {
  public:
-  Refusable(T value) : m_value(std::move(value)) {}  // NOLINT: a value converts implicitly
+  // Implicit, so that a step returns its value as it is.
+  Refusable(T value) : m_value(std::move(value)) {}
   [[nodiscard]] static Refusable Refuse(int errnoValue) { return Refusable(errnoValue, Tag{}); }
 
   [[nodiscard]] explicit operator bool() const { return m_value.has_value(); }

@@ -1,6 +1,8 @@
 // orrin-account-server [--host 127.0.0.1] [--port N] [--data DIR]
 // Serves the account API over HTTPS until SIGINT or SIGTERM, then exits 0. On start it prints the
-// CA file that clients must trust and the address it listens on.
+// CA file that clients must trust and the address it listens on; afterwards every code sent "by
+// SMS or e-mail" is printed as a line "outbox: <channel> to <address> (<purpose>): code <code>".
+// Accounts live in the data folder and follow the default ServerSettings.
 
 #include "AccountServer.h"
 
