@@ -198,7 +198,7 @@ def eyes():
 
 def panels():
     """Nine-slice backgrounds: 24 x 24 with corners the layouts name."""
-    specs = {
+    panels = {
         'edit_bk': (WHITE, GREY_LINE, 6),
         'btn_primary': (BLUE, None, 6),
         'btn_primary_hot': (BLUE_HOT, None, 6),
@@ -210,7 +210,7 @@ def panels():
         'btn_secondary_hot': ((242, 247, 255, 255), BLUE, 6),
         'tip_bk': ((255, 241, 240, 255), (255, 204, 199, 255), 4),
     }
-    for name, (fill, border, radius) in specs.items():
+    for name, (fill, border, radius) in panels.items():
         c = Canvas(24, 24)
         shape = rounded_rect(0.5, 0.5, 23.5, 23.5, radius)
         c.draw(shape, fill)

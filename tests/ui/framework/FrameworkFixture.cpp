@@ -96,8 +96,8 @@ bool ChildLog::Deleted() const {
   return deleted_;
 }
 
-TestChild::TestChild(HWND owner, WndKind kind, ChildSpec spec, std::shared_ptr<ChildLog> log)
-    : CWndBaseVirtual(owner, kind), spec_(std::move(spec)), log_(std::move(log)) {}
+TestChild::TestChild(HWND owner, WndKind kind, ChildSetup setup, std::shared_ptr<ChildLog> log)
+    : CWndBaseVirtual(owner, kind), setup_(std::move(setup)), log_(std::move(log)) {}
 
 TestChild::~TestChild() { log_->RecordDeleted(); }
 
@@ -177,16 +177,16 @@ FrameworkTest::~FrameworkTest() {
   ResetSession();
 }
 
-void FrameworkTest::Register(WndKind kind, ChildSpec spec) {
+void FrameworkTest::Register(WndKind kind, ChildSetup setup) {
   RegisterWindowKind(
       kind,
-      [this, kind, spec](HWND owner, LPARAM) -> std::unique_ptr<CWndBaseVirtual> {
+      [this, kind, setup](HWND owner, LPARAM) -> std::unique_ptr<CWndBaseVirtual> {
         auto log = std::make_shared<ChildLog>();
         {
           std::lock_guard guard(logsMutex_);
           logs_[kind].push_back(log);
         }
-        return std::make_unique<TestChild>(owner, kind, spec, log);
+        return std::make_unique<TestChild>(owner, kind, setup, log);
       },
       [](CWndBaseVirtual& child, LPARAM argument, bool created) {
         dynamic_cast<TestChild&>(child).Log().RecordSwitch(argument, created);

@@ -54,7 +54,7 @@ class ChildLog {
 };
 
 // A child window's class name and layout file.
-struct ChildSpec {
+struct ChildSetup {
   std::wstring className;
   std::wstring layout = L"child.xml";
 };
@@ -64,17 +64,17 @@ struct ChildSpec {
 // a numbered text: "tip 1", "tip 2", ... counting every request of this window.
 class TestChild final : public CWndBaseVirtual {
  public:
-  TestChild(HWND owner, WndKind kind, ChildSpec spec, std::shared_ptr<ChildLog> log);
+  TestChild(HWND owner, WndKind kind, ChildSetup setup, std::shared_ptr<ChildLog> log);
   ~TestChild() override;
 
-  [[nodiscard]] std::wstring GetWindowClassName() const override { return spec_.className; }
+  [[nodiscard]] std::wstring GetWindowClassName() const override { return setup_.className; }
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-  [[nodiscard]] std::wstring GetSkinFile() override { return spec_.layout; }
+  [[nodiscard]] std::wstring GetSkinFile() override { return setup_.layout; }
   void Notify(Notification& notification) override;
   [[nodiscard]] ChildLog& Log() const { return *log_; }
 
  private:
-  ChildSpec spec_;
+  ChildSetup setup_;
   std::shared_ptr<ChildLog> log_;
   int tips_ = 0;
 };
@@ -118,7 +118,7 @@ class FrameworkTest : public ::testing::Test {
   ~FrameworkTest() override;
 
   // Registers a TestChild for `kind`.
-  void Register(WndKind kind, ChildSpec spec);
+  void Register(WndKind kind, ChildSetup setup);
   void WriteSkinFile(const std::string& name, const std::string& content);
   // Every object made for `kind` so far, oldest first.
   [[nodiscard]] std::vector<std::shared_ptr<ChildLog>> Logs(WndKind kind) const;

@@ -149,12 +149,12 @@ TEST_F(BackgroundWindowTest, AFlowWithNothingToShowEndsWithCodeZero) {
   struct Case {
     const char* name;
     WndKind first;
-    std::optional<ChildSpec> calendar;  // the Calendar kind's window, if registered
+    std::optional<ChildSetup> calendar;  // the Calendar kind's window, if registered
     bool logout;
   };
   const Case cases[] = {
       {"first kind without a window", WndKind::Calendar, std::nullopt, false},
-      {"first window without its layout", WndKind::Calendar, ChildSpec{L"Calendar", L"missing.xml"}, false},
+      {"first window without its layout", WndKind::Calendar, ChildSetup{L"Calendar", L"missing.xml"}, false},
       {"no login window after a logout", WndKind::AccountSettings, std::nullopt, true},
   };
   for (const Case& c : cases) {

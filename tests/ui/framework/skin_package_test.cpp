@@ -47,7 +47,7 @@ struct Required {
   Role role;
 };
 
-struct LayoutSpec {
+struct LayoutNeeds {
   const char* file;
   std::vector<Required> controls;
   std::vector<int> fonts = {};  // font indices the window uses in code
@@ -88,8 +88,8 @@ std::vector<Required> CalendarControls() {
 
 // One entry per layout: the seventeen windows (both anti-addiction kinds share one layout), the
 // tooltip and the background window.
-const std::vector<LayoutSpec>& Layouts() {
-  static const std::vector<LayoutSpec> layouts{
+const std::vector<LayoutNeeds>& Layouts() {
+  static const std::vector<LayoutNeeds> layouts{
       {"login_normal.xml", LoginControls()},
       {"ImmRegister.xml",
        {{L"ck_sel_protocol", Role::Check}, {L"accEdit", Role::Field}, {L"pswEdit", Role::Field},
@@ -234,7 +234,7 @@ void ExpectReachable(PaintManager& manager, Control& control, const RECT& client
 }
 
 TEST_P(SkinPackageTest, EveryWindowFindsItsControlsWhereAUserCanReachThem) {
-  for (const LayoutSpec& layout : Layouts()) {
+  for (const LayoutNeeds& layout : Layouts()) {
     SCOPED_TRACE(layout.file);
     const auto probe = Open(layout.file);
     if (!probe) {
@@ -260,7 +260,7 @@ TEST_P(SkinPackageTest, EveryWindowFindsItsControlsWhereAUserCanReachThem) {
 }
 
 TEST_P(SkinPackageTest, EveryAttributeIsUnderstoodAndEveryImageIsThere) {
-  for (const LayoutSpec& layout : Layouts()) {
+  for (const LayoutNeeds& layout : Layouts()) {
     SCOPED_TRACE(layout.file);
     const auto probe = Open(layout.file);
     if (!probe) {
