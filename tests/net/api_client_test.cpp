@@ -245,6 +245,7 @@ TEST_F(ApiClientTest, KeyNegotiationStoresTheServersKey) {
 }
 
 TEST_F(ApiClientTest, TransferUrlsCarryThePlatform) {
+  ASSERT_TRUE(api_.Init("com.orrin.test", "1001", "DEVICE", Server().BaseUrl(), "guanwang"));
   EXPECT_EQ(api_.DecorateTransferUrl("https://h/p?x=1"), "https://h/p?x=1&platform=guanwang");
   uint64_t size = 0;
   ASSERT_TRUE(api_.GetFileSize(Server().BaseUrl() + "/test/file?size=1000", size));

@@ -57,6 +57,7 @@ class EndpointsTest : public AccountServerTest {
     ASSERT_TRUE(api_.Init("com.orrin.test", "1001", "DEVICE", Server().BaseUrl(), ""));
     stats::StaticWrapper::Instance().SetSink(&sink_);
     Session().listener = &listener_;
+    Session().settingsPath = base::Utf8ToWide(settings_.File("Config.ini"));
     ResetSession();
   }
   void TearDown() override {
@@ -83,7 +84,17 @@ class EndpointsTest : public AccountServerTest {
   CGameApi& api_ = CGameApi::Instance();
   RecordingSink sink_;
   test::RecordingListener listener_;
+  test::TempDir settings_;
 };
+
+// The endpoint's own log lines: the token cache writes its own.
+std::vector<std::string> EndpointLines(const ScopedLogCapture& log) {
+  std::vector<std::string> lines;
+  for (const std::string& line : log.Messages()) {
+    if (!line.starts_with("UpdateToken:")) lines.push_back(line);
+  }
+  return lines;
+}
 
 // The fields after the seven common ones and "local_time".
 Fields OwnFields(const RecordedRequest& request) {
@@ -250,7 +261,8 @@ const EndpointCase kCases[] = {
      "/sdk/inTimeRange", {{"year", "2024"}}, true, Answer(0, R"({"in_time_range":true})"), {},
      [] { EXPECT_TRUE(g_inRange); }, "", {}},
     {"play time refused", [](CGameApi& a, int32_t& e) { return a.IsInTimeRange(e, "2024", g_inRange); },
-     "/sdk/inTimeRange", {{"year", "2024"}}, true, Answer(7100), {}, [] { EXPECT_FALSE(g_inRange); },
+     "/sdk/inTimeRange", {{"year", "2024"}}, true, Answer(7100), {},
+     [] { EXPECT_TRUE(g_inRange) << "outputs are written only on errno 0"; },
      "API_IsInTimeRange/7100", {}},
     {"heartbeat", [](CGameApi& a, int32_t& e) { return a.SendHeartBeat(e); }, "/sdk/heartbeat", {}, true, Answer(0),
      {}, [] {}, "", {}},
@@ -300,7 +312,7 @@ TEST_F(EndpointsTest, EachEndpointSendsItsFieldsAndReadsItsAnswer) {
     EXPECT_EQ(TokenHeader(request), c.sendsToken ? std::optional<std::string>("stored-token") : std::nullopt);
     c.check();
     EXPECT_EQ(sink_.Take(), c.event.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.event});
-    EXPECT_EQ(log.Messages(), c.log);
+    EXPECT_EQ(EndpointLines(log), c.log);
   }
 }
 

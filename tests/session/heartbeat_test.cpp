@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/Text.h"
 #include "net/CGameApi.h"
 #include "platform/VirtualClock.h"
 #include "session/CSessionMgr.h"
@@ -29,8 +30,13 @@ class HeartbeatTest : public AccountServerTest {
     UseServer();
     session_.listener = &listener_;
     session_.mode = SessionMode::Login;
+    // A real login, so the server knows the token the heartbeat sends.
+    session_.settingsPath = base::Utf8ToWide(settings_.File("Config.ini"));
+    int32_t errnoValue = 1;
+    ASSERT_TRUE(net::CGameApi::Instance().VisitorRegister(errnoValue));
+    ASSERT_EQ(errnoValue, 0);
+    ASSERT_FALSE(session_.token.empty());
     session_.user.age = 30;
-    session_.token = "authorization: heartbeat-token";
   }
   void TearDown() override {
     session_.StopHeartbeat();
@@ -68,6 +74,7 @@ class HeartbeatTest : public AccountServerTest {
                                              [](const auto& r) { return r.path == "/sdk/heartbeat"; }));
   }
 
+  test::TempDir settings_;
   platform::VirtualClock clock_;
   platform::ScopedClock installed_{clock_};
   CSessionMgr& session_ = CSessionMgr::Instance();
@@ -110,6 +117,41 @@ TEST_F(HeartbeatTest, ExpiredTokenEndsTheThreadAndTellsTheHost) {
   RunCycle();
   ASSERT_TRUE(EndsSoon());
   EXPECT_EQ(listener_.Calls(), (std::vector<std::string>{"OnLoginResult(true)", "OnTokenInvalid()"}));
+}
+
+TEST_F(HeartbeatTest, MinorsGetThePlayTimeQuestionEveryCycle) {
+  const auto playTimeQuestions = [] {
+    const auto requests = Server().Requests();
+    return std::count_if(requests.begin(), requests.end(), [](const auto& r) { return r.path == "/sdk/inTimeRange"; });
+  };
+  session_.OnLoginFinish(true);
+  RunCycle();
+  EXPECT_EQ(playTimeQuestions(), 0) << "an adult is not asked";
+
+  session_.user.age = 0;  // no age from the real-name check counts as a minor
+  Server().InjectBodyFor("/sdk/inTimeRange", R"({"errno":0,"data":{"in_time_range":false}})");
+  RunCycle();
+  EXPECT_EQ(playTimeQuestions(), 1);
+  EXPECT_EQ(listener_.Calls(), (std::vector<std::string>{"OnLoginResult(true)", "OnPlayTimeForbidden()"}));
+
+  Server().InjectBodyFor("/sdk/inTimeRange", R"({"errno":0,"data":{"in_time_range":true}})");
+  RunCycle();
+  EXPECT_EQ(playTimeQuestions(), 2);
+  EXPECT_EQ(listener_.Calls().size(), 2u) << "allowed play time tells the host nothing";
+  const auto sent = Server().Requests().back();
+  ASSERT_GE(sent.formFields.size(), 9u);
+  EXPECT_EQ(sent.formFields[8].first, "year");
+  EXPECT_EQ(sent.formFields[8].second, "2024") << "the UTC year of the clock";
+}
+
+TEST_F(HeartbeatTest, ExpiredTokenOnThePlayTimeQuestionNotifiesBothInOneCycle) {
+  session_.user.age = 12;
+  session_.OnLoginFinish(true);
+  Server().InjectBodyFor("/sdk/inTimeRange", R"({"errno":3100})");
+  RunCycle();
+  EXPECT_EQ(listener_.Calls(),
+            (std::vector<std::string>{"OnLoginResult(true)", "OnTokenInvalid()", "OnPlayTimeForbidden()"}));
+  EXPECT_FALSE(Ended()) << "only an expired heartbeat ends the thread";
 }
 
 TEST_F(HeartbeatTest, StoppingWithoutAThreadOnlySignalsAndResets) {

@@ -174,6 +174,10 @@ void AccountServer::ClearRecords() { m_impl->m_recorder.Clear(); }
 
 void AccountServer::InjectErrno(int errnoValue) { m_impl->m_faults.InjectErrno(errnoValue); }
 
+void AccountServer::InjectBodyFor(const std::string& path, std::string body) {
+  m_impl->m_faults.InjectBodyFor(path, std::move(body));
+}
+
 void AccountServer::InjectBody(std::string body, std::vector<std::pair<std::string, std::string>> headers) {
   m_impl->m_faults.InjectBody(std::move(body), std::move(headers));
 }

@@ -60,6 +60,8 @@ class AccountServer {
   void InjectErrno(int errnoValue);          // the next API answer is {"errno": value} (no "data")
   // The next API answer's body is exactly this text (JSON type), with these header lines.
   void InjectBody(std::string body, std::vector<std::pair<std::string, std::string>> headers = {});
+  // The next API answer on `path` only is exactly this body; other paths answer normally meanwhile.
+  void InjectBodyFor(const std::string& path, std::string body);
   void InjectFault(Fault fault, std::chrono::milliseconds delay = {});  // applies to the next API answer
   std::vector<OutboxMessage> Outbox() const;  // every SMS and e-mail code sent so far, in order
 

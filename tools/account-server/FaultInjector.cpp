@@ -21,6 +21,24 @@ void FaultInjector::InjectFault(Fault fault, std::chrono::milliseconds delay) {
   m_next.delay = delay;
 }
 
+void FaultInjector::InjectBodyFor(const std::string& path, std::string body) {
+  std::lock_guard lock(m_mutex);
+  m_bodiesByPath[path] = std::move(body);
+}
+
+PendingFault FaultInjector::TakeNextFor(const std::string& path) {
+  {
+    std::lock_guard lock(m_mutex);
+    if (auto it = m_bodiesByPath.find(path); it != m_bodiesByPath.end()) {
+      PendingFault pending;
+      pending.body = std::move(it->second);
+      m_bodiesByPath.erase(it);
+      return pending;
+    }
+  }
+  return TakeNext();
+}
+
 PendingFault FaultInjector::TakeNext() {
   std::lock_guard lock(m_mutex);
   return std::exchange(m_next, PendingFault{});

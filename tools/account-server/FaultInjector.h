@@ -9,6 +9,7 @@
 #include "ApiRequest.h"
 
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,9 +28,13 @@ class FaultInjector {
  public:
   void InjectErrno(int errnoValue);
   void InjectBody(std::string body, FieldList headers = {});
+  // A whole answer body for the next API request to `path` only; other paths answer normally.
+  void InjectBodyFor(const std::string& path, std::string body);
   void InjectFault(Fault fault, std::chrono::milliseconds delay);
   // Takes what was injected for the next API answer (nothing left afterwards).
   [[nodiscard]] PendingFault TakeNext();
+  // What was injected for the next request to `path`: a body meant for that path, else TakeNext().
+  [[nodiscard]] PendingFault TakeNextFor(const std::string& path);
 
   // Remembers the request that was redirected, for its second leg.
   void ArmRedirect(const ApiRequest& redirected);
@@ -40,6 +45,7 @@ class FaultInjector {
  private:
   std::mutex m_mutex;
   PendingFault m_next;                    // guarded by m_mutex
+  std::map<std::string, std::string> m_bodiesByPath;  // guarded by m_mutex
   std::optional<ApiRequest> m_redirected; // guarded by m_mutex
 };
 

@@ -138,7 +138,7 @@ void RequestDispatcher::AnswerApi(const ApiHandler& handler, const IncomingReque
     return;
   }
 
-  const PendingFault pending = m_faults.TakeNext();
+  const PendingFault pending = m_faults.TakeNextFor(request.path);
   switch (pending.fault) {
     case Fault::DropConnection:
       incoming.connection.Drop();
