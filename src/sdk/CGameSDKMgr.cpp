@@ -14,6 +14,7 @@
 #include "session/CSessionMgr.h"
 #include "stats/MachineIds.h"
 #include "stats/StaticWrapper.h"
+#include "ui/CBKWnd.h"
 #include "ui/kit/SkinResources.h"
 
 namespace orrin::sdk {
@@ -26,6 +27,8 @@ std::atomic<int32_t> g_guard{0};  // 0 free, 1 taken by a creation or release
 }  // namespace
 
 CGameSDKMgr::CGameSDKMgr() {
+  // Flows of windows that the session starts (a login step with no window open yet) run here.
+  session::CSessionMgr::Instance().backgroundWindowRunner = &ui::RunBackgroundWindow;
   const auto status = ui::kit::StartImageSystem(graphicsToken_);
   if (status != ui::kit::ImageSystemStatus::Ok) {
     graphicsToken_ = 0;
