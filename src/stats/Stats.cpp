@@ -1,5 +1,7 @@
 #include "stats/Stats.h"
 
+#include <cstdlib>
+#include <mutex>
 #include <utility>
 
 #include "base/CSdkLogger.h"
@@ -34,6 +36,16 @@ class RunningSend {
   std::shared_ptr<InFlight> inFlight_;
 };
 
+// Report threads may still be inside a TLS exchange when the process exits, while the exit
+// handlers of the TLS library free its state. This handler, registered after that library has
+// started (so it runs before its clean-up), gives the reports in flight a moment to finish.
+void DrainReportsAtExit() { (void)Stats::Instance().WaitIdle(std::chrono::seconds{2}); }
+
+void RegisterExitDrainOnce() {
+  static std::once_flag registered;
+  std::call_once(registered, [] { std::atexit(&DrainReportsAtExit); });
+}
+
 }  // namespace
 
 Stats& Stats::Instance() {
@@ -55,6 +67,7 @@ void Stats::Send(const std::wstring& url) {
   }
   // Read on the caller's thread: the thread then depends on nothing but its own copies.
   std::string extraCaFile = net::ExtraCaFile();
+  RegisterExitDrainOnce();
   auto running = std::make_shared<RunningSend<InFlight>>(inFlight_);
   const bool started = platform::StartDetachedThread(
       [running, wireUrl = std::move(wireUrl), extraCaFile = std::move(extraCaFile),
