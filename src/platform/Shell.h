@@ -1,0 +1,40 @@
+#pragma once
+// The shell service: opens an address or a file with the desktop's default handler, as the "open"
+// verb of the Windows shell does.
+//
+// The SDK calls the active shell (ActiveShell); the library uses LinuxShell, which runs
+// "xdg-open <address>" as a child process with an argument vector (no command interpreter ever
+// sees the address, so its characters cannot be read as shell syntax). Tests install their own
+// IShell with ScopedShell to see what would have been opened.
+//
+// Threading: ActiveShell and ScopedShell may be used from any thread; the installed shell is an
+// atomic pointer. An installed shell must outlive its installation.
+
+#include <string>
+
+namespace orrin::platform {
+
+class IShell {
+ public:
+  virtual ~IShell() = default;
+  // Hands `address` to the default handler without waiting for it. False when the handler could
+  // not be started.
+  [[nodiscard]] virtual bool OpenUrl(const std::string& address) = 0;
+};
+
+// The installed shell, or the Linux one when none is installed.
+[[nodiscard]] IShell& ActiveShell();
+
+// Installs `shell` for the lifetime of this object and restores the previous one afterwards.
+class ScopedShell {
+ public:
+  explicit ScopedShell(IShell& shell);
+  ~ScopedShell();
+  ScopedShell(const ScopedShell&) = delete;
+  ScopedShell& operator=(const ScopedShell&) = delete;
+
+ private:
+  IShell* previous_;
+};
+
+}  // namespace orrin::platform

@@ -1,0 +1,45 @@
+#include "ui/LoginWindowSupport.h"
+
+#include <string>
+
+#include "net/ErrorCodeTable.h"
+#include "platform/Shell.h"
+
+namespace orrin::ui {
+
+bool AgreementAccepted(CWndBaseVirtual& window, kit::Option& agreement) {
+  if (agreement.IsSelected()) {
+    return true;
+  }
+  window.ShowErrorTip(&agreement, kAgreementRefusal);
+  return false;
+}
+
+void OpenAgreementPage(std::string_view path) {
+  const std::string address = std::string(kAgreementHost) + std::string(path);
+  (void)platform::ActiveShell().OpenUrl(address);
+}
+
+bool ServerCallSucceeded(CWndBaseVirtual& window, kit::Control* control, bool completed, int32_t errnoValue) {
+  if (!completed) {
+    window.ShowErrorTip(control, net::kNetworkErrorText);
+    return false;
+  }
+  if (errnoValue != 0) {
+    window.ShowErrorTip(control, net::ErrorCodeText(errnoValue));
+    return false;
+  }
+  return true;
+}
+
+void SetUpField(kit::RichEdit& field, std::wstring_view hint, int limit, bool wantTab) {
+  field.SetHintText(hint);
+  if (limit > 0) {
+    field.SetLimitText(limit);
+  }
+  field.SetWantTab(wantTab);
+  field.SetDefaultCharFormat(kit::CharFormat{.backColor = 0xFFFFFF});
+  field.SetMouseEnabled(true);
+}
+
+}  // namespace orrin::ui

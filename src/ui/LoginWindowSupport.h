@@ -1,0 +1,46 @@
+#pragma once
+// What the password login and registration windows share besides their input checks: the
+// agreement gate, the two agreement pages, the outcome of a server call shown as an error tip,
+// and the field set-up.
+//
+// Threading: window thread only.
+
+#include <cstdint>
+#include <string_view>
+
+#include "ui/CWndBaseVirtual.h"
+#include "ui/kit/Option.h"
+#include "ui/kit/RichEdit.h"
+#include "ui/kit/WindowMessages.h"
+
+namespace orrin::ui {
+
+// Posted by a window to itself once its controls are laid out: focus the first input field.
+inline constexpr kit::UINT WM_SDK_FOCUS_FIRST = kit::WM_USER + 1100;
+
+inline constexpr std::wstring_view kAgreementRefusal = L"请阅读并购选协议";
+inline constexpr std::wstring_view kFieldHint = L"账号为6到20位，数字+字母组合";
+inline constexpr std::wstring_view kPasswordHint = L"密码为6到20位，数字+字母组合";
+inline constexpr int kFieldLimit = 20;
+
+// The site that serves the agreement pages, and their paths.
+inline constexpr std::string_view kAgreementHost = "https://www.orrin.example";
+inline constexpr std::string_view kPrivacyPagePath = "/cms/agreements/privacy_chs.html";
+inline constexpr std::string_view kServicePagePath = "/cms/agreements/service_chs.html";
+
+// True when the agreement box is ticked; otherwise shows the refusal at the box.
+[[nodiscard]] bool AgreementAccepted(CWndBaseVirtual& window, kit::Option& agreement);
+
+// Opens the agreement page at `path` with the desktop's default handler.
+void OpenAgreementPage(std::string_view path);
+
+// Shows what went wrong with a server call at `control`: the network error when the exchange did
+// not complete, the error table's text for a non-zero errno. True when the call succeeded.
+[[nodiscard]] bool ServerCallSucceeded(CWndBaseVirtual& window, kit::Control* control, bool completed,
+                                       int32_t errnoValue);
+
+// Hint, white background, mouse input; a limit when `limit` is positive; the tab key kept by the
+// field when `wantTab`.
+void SetUpField(kit::RichEdit& field, std::wstring_view hint, int limit, bool wantTab);
+
+}  // namespace orrin::ui

@@ -1,0 +1,28 @@
+#include "ui/PasswordLoginWindows.h"
+
+#include <memory>
+
+#include "ui/CImmediateRegister.h"
+#include "ui/CNormalWnd.h"
+#include "ui/WindowFactory.h"
+
+namespace orrin::ui {
+
+void RegisterPasswordLoginWindows() {
+  RegisterWindowKind(WndKind::NormalLogin, [](HWND owner, kit::LPARAM) -> std::unique_ptr<CWndBaseVirtual> {
+    return std::make_unique<CNormalWnd>(owner);
+  });
+  // Every switch to the registration window says again whether it binds (a non-zero argument).
+  RegisterWindowKind(
+      WndKind::ImmediateRegister,
+      [](HWND owner, kit::LPARAM) -> std::unique_ptr<CWndBaseVirtual> {
+        return std::make_unique<CImmediateRegister>(owner);
+      },
+      [](CWndBaseVirtual& child, kit::LPARAM argument, bool) {
+        if (auto* window = dynamic_cast<CImmediateRegister*>(&child)) {
+          window->SetBindMode(argument != 0);
+        }
+      });
+}
+
+}  // namespace orrin::ui

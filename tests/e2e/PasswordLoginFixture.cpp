@@ -1,0 +1,243 @@
+#include "PasswordLoginFixture.h"
+
+#include <cstdlib>
+
+#include "net/CGameApi.h"
+#include "net/RsaCrypto.h"
+#include "session/CSessionMgr.h"
+#include "ui/CBKWnd.h"
+#include "ui/PasswordLoginWindows.h"
+#include "ui/WindowFactory.h"
+#include "ui/kit/MessageApi.h"
+#include "ui/kit/SkinResources.h"
+#include "ui/kit/WindowApi.h"
+
+namespace orrin::ui::e2e {
+
+namespace {
+
+// A window of a kind these windows lead to, built elsewhere: its real layout, nothing else.
+class StandInWindow final : public CWndBaseVirtual {
+ public:
+  StandInWindow(HWND owner, WndKind kind, std::wstring className, std::wstring layout)
+      : CWndBaseVirtual(owner, kind), className_(std::move(className)), layout_(std::move(layout)) {}
+  [[nodiscard]] std::wstring GetWindowClassName() const override { return className_; }
+  [[nodiscard]] std::wstring GetSkinFile() override { return layout_; }
+
+ private:
+  std::wstring className_;
+  std::wstring layout_;
+};
+
+struct StandIn {
+  WndKind kind;
+  const wchar_t* className;
+  const wchar_t* layout;
+};
+
+constexpr StandIn kStandIns[] = {
+    {WndKind::Authentication, L"RealAuthentication", L"RealAuthentication.xml"},
+    {WndKind::ForgotPassword, L"forgot_password", L"forgot_password.xml"},
+    {WndKind::AccountSettings, L"AccountSetting", L"AccountSetting.xml"},
+    {WndKind::DownloadWnd, L"download_login", L"download_login.xml"},
+};
+
+void ResetSession(const std::string& settingsPath, QVRGameSDK::IQvrSdkListener* listener) {
+  auto& session = session::CSessionMgr::Instance();
+  session.StopHeartbeat();
+  session.ResetUserData();
+  session.mode = session::SessionMode::Login;
+  session.downloaderChild = nullptr;
+  session.countdown.backgroundWnd = nullptr;
+  session.settingsPath = std::wstring(settingsPath.begin(), settingsPath.end());
+  session.listener = listener;
+  session.backgroundWindowRunner = &RunBackgroundWindow;
+}
+
+}  // namespace
+
+bool RecordingShell::OpenUrl(const std::string& address) {
+  std::lock_guard guard(mutex_);
+  opened_.push_back(address);
+  return true;
+}
+
+std::vector<std::string> RecordingShell::Opened() const {
+  std::lock_guard guard(mutex_);
+  return opened_;
+}
+
+void RecordingReportSink::OnReport(const std::wstring& action, const std::wstring& actionMsg) {
+  std::lock_guard guard(mutex_);
+  events_.push_back(action + L"/" + actionMsg);
+}
+
+std::vector<std::wstring> RecordingReportSink::Events() const {
+  std::lock_guard guard(mutex_);
+  return events_;
+}
+
+LoginFlow::LoginFlow(session::SessionMode mode, WndKind kind, kit::LPARAM argument) {
+  thread_ = std::thread([this, mode, kind, argument] {
+    session::CSessionMgr::Instance().mode = mode;
+    (void)RunBackgroundWindow(nullptr, static_cast<int>(kind), reinterpret_cast<void*>(argument));
+    finished_.set_value();
+  });
+}
+
+LoginFlow::~LoginFlow() {
+  if (!thread_.joinable()) {
+    return;
+  }
+  if (done_.wait_for(0s) != std::future_status::ready) {
+    for (HWND window : kit::TestDriver().FindWindows(L"Brumvel")) {
+      kit::PostMessageW(window, kit::WM_CLOSE, 0, 0);
+    }
+  }
+  if (done_.wait_for(10s) == std::future_status::ready) {
+    thread_.join();
+  } else {
+    thread_.detach();  // a hung flow fails its test instead of hanging the run
+    ADD_FAILURE() << "the flow did not end";
+  }
+}
+
+bool LoginFlow::Join(std::chrono::milliseconds watchdog) {
+  if (done_.wait_for(watchdog) != std::future_status::ready) {
+    return false;
+  }
+  thread_.join();
+  return true;
+}
+
+void PasswordLoginTest::SetUp() {
+  AccountServerTest::SetUp();
+  installedClock_ = std::make_unique<platform::ScopedClock>(clock_);
+  installedShell_ = std::make_unique<platform::ScopedShell>(shell_);
+  stats::StaticWrapper::Instance().SetSink(&reports_);
+  ResetSession(settings_.File("Config.ini"), &listener_);
+  kit::SetResourceFolder(ORRIN_SKIN_FOLDER);
+  RegisterPasswordLoginWindows();
+  for (const StandIn& standIn : kStandIns) {
+    RegisterWindowKind(standIn.kind, [standIn](HWND owner, kit::LPARAM) -> std::unique_ptr<CWndBaseVirtual> {
+      return std::make_unique<StandInWindow>(owner, standIn.kind, standIn.className, standIn.layout);
+    });
+  }
+  UseServer();
+  int32_t errnoValue = 1;
+  ASSERT_TRUE(net::CGameApi::Instance().GetPublicKey(errnoValue));
+  ASSERT_EQ(errnoValue, 0);
+  ASSERT_FALSE(session::CSessionMgr::Instance().pubkey.empty());
+  Server().ClearRecords();
+}
+
+void PasswordLoginTest::TearDown() {
+  flow_.reset();
+  for (int kind = 1; kind <= 18; ++kind) {
+    UnregisterWindowKind(static_cast<WndKind>(kind));
+  }
+  EXPECT_TRUE(driver_.PumpUntilIdle());
+  EXPECT_TRUE(kit::EnumerateWindows().empty()) << "windows left behind";
+  ResetSession(settings_.File("Config.ini"), nullptr);
+  stats::StaticWrapper::Instance().SetSink(nullptr);
+  installedShell_.reset();
+  installedClock_.reset();
+  AccountServerTest::TearDown();
+}
+
+HWND PasswordLoginTest::Open(session::SessionMode mode, WndKind kind, const std::wstring& className,
+                             kit::LPARAM argument) {
+  flow_ = std::make_unique<LoginFlow>(mode, kind, argument);
+  HWND window = driver_.WaitForWindow(className);
+  EXPECT_NE(window, nullptr) << "no window " << std::string(className.begin(), className.end());
+  EXPECT_TRUE(driver_.PumpUntilIdle());
+  return window;
+}
+
+void PasswordLoginTest::UseClosedPort() {
+  ASSERT_TRUE(net::CGameApi::Instance().Init("com.orrin.test", "1001", "device", "https://127.0.0.1:1", ""));
+}
+
+void PasswordLoginTest::UseServer() {
+  ASSERT_TRUE(net::CGameApi::Instance().Init("com.orrin.test", "1001", "device", Server().BaseUrl(), ""));
+}
+
+void PasswordLoginTest::CreateAccount(const std::string& account, const std::string& password) {
+  auto& session = session::CSessionMgr::Instance();
+  int32_t errnoValue = 1;
+  ASSERT_TRUE(net::CGameApi::Instance().NormalRegister(errnoValue, account,
+                                                       net::EncryptPassword(session.pubkey, password)));
+  ASSERT_EQ(errnoValue, 0);
+  session.ResetUserData();
+  Server().ClearRecords();
+}
+
+HWND PasswordLoginTest::TipOf(HWND window) const {
+  for (HWND tip : driver_.FindWindows(L"Wisp_Search_tooltip_class")) {
+    const auto info = driver_.ReadWindow(tip);
+    if (info && info->owner == window) {
+      return tip;
+    }
+  }
+  return nullptr;
+}
+
+ShownTip PasswordLoginTest::NextTip(HWND window) {
+  EXPECT_TRUE(driver_.AdvanceClock(10ms));
+  ShownTip shown;
+  HWND tip = TipOf(window);
+  if (tip == nullptr) {
+    return shown;
+  }
+  if (const auto info = driver_.ReadWindow(tip)) {
+    shown.visible = info->visible;
+    shown.rect = info->rect;
+  }
+  if (const auto label = driver_.ReadControl(tip, L"label_tip")) {
+    shown.text = label->text;
+  }
+  return shown;
+}
+
+void PasswordLoginTest::LetTipGo() { EXPECT_TRUE(driver_.AdvanceClock(1100ms)); }
+
+void PasswordLoginTest::ExpectTipAt(HWND window, const std::wstring& control, const std::wstring& text) {
+  const ShownTip tip = NextTip(window);
+  EXPECT_TRUE(tip.visible) << "no tip";
+  EXPECT_EQ(tip.text, text);
+  const auto windowInfo = driver_.ReadWindow(window);
+  const auto controlState = driver_.ReadControl(window, control);
+  ASSERT_TRUE(windowInfo.has_value());
+  ASSERT_TRUE(controlState.has_value());
+  // The tip stands 38 pixels right of the control's left edge, centred on it vertically.
+  EXPECT_EQ(tip.rect.left, windowInfo->rect.left + controlState->rect.left + 38) << "tip not at the control";
+  const int tipCentre = (tip.rect.top + tip.rect.bottom) / 2;
+  const int controlCentre = windowInfo->rect.top + (controlState->rect.top + controlState->rect.bottom) / 2;
+  EXPECT_LE(std::abs(tipCentre - controlCentre), 1) << "tip not at the control";
+  LetTipGo();
+}
+
+void PasswordLoginTest::ExpectNoTip(HWND window) {
+  const ShownTip tip = NextTip(window);
+  EXPECT_FALSE(tip.visible) << "unexpected tip: " << std::string(tip.text.begin(), tip.text.end());
+  LetTipGo();
+}
+
+size_t PasswordLoginTest::RequestsTo(const std::string& path) const {
+  size_t count = 0;
+  for (const auto& request : Server().Requests()) {
+    count += request.path == path ? 1 : 0;
+  }
+  return count;
+}
+
+bool PasswordLoginTest::Visible(const std::wstring& className) {
+  HWND window = driver_.FindWindow(className);
+  if (window == nullptr) {
+    return false;
+  }
+  const auto info = driver_.ReadWindow(window);
+  return info && info->visible;
+}
+
+}  // namespace orrin::ui::e2e

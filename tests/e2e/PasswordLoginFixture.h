@@ -1,0 +1,116 @@
+#pragma once
+// What the password login and registration tests share: the account server (one per suite), the
+// real skin folder, the virtual clock and the kit's test driver, a recording shell for the
+// agreement pages, stand-in windows for the kinds these windows lead to, and a flow run on a
+// thread of its own the way a page opener runs it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Shell.h"
+#include "platform/VirtualClock.h"
+#include "session/UserInfo.h"
+#include "stats/StaticWrapper.h"
+#include "support/AccountServerFixture.h"
+#include "support/RecordingListener.h"
+#include "support/TempDir.h"
+#include "ui/CWndBaseVirtual.h"
+#include "ui/WndKindTitle.h"
+#include "ui/kit/testing/TestDriver.h"
+
+namespace orrin::ui::e2e {
+
+using namespace std::chrono_literals;
+
+// Remembers every address it is asked to open instead of starting a program.
+class RecordingShell final : public platform::IShell {
+ public:
+  [[nodiscard]] bool OpenUrl(const std::string& address) override;
+  [[nodiscard]] std::vector<std::string> Opened() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> opened_;  // guarded by mutex_
+};
+
+// Remembers every reported statistics event as "action/result".
+class RecordingReportSink final : public stats::IReportSink {
+ public:
+  void OnReport(const std::wstring& action, const std::wstring& actionMsg) override;
+  [[nodiscard]] std::vector<std::wstring> Events() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::wstring> events_;  // guarded by mutex_
+};
+
+// Runs RunBackgroundWindow(nullptr, kind, argument) on a thread of its own after setting the
+// session's mode, as an asynchronous page opener does. A flow still running at the end is closed.
+class LoginFlow {
+ public:
+  LoginFlow(session::SessionMode mode, WndKind kind, kit::LPARAM argument = 0);
+  ~LoginFlow();
+  LoginFlow(const LoginFlow&) = delete;
+  LoginFlow& operator=(const LoginFlow&) = delete;
+
+  [[nodiscard]] bool Join(std::chrono::milliseconds watchdog = 10s);
+
+ private:
+  std::promise<void> finished_;
+  std::future<void> done_ = finished_.get_future();
+  std::thread thread_;
+};
+
+// An error tip as the user sees it.
+struct ShownTip {
+  bool visible = false;
+  std::wstring text;
+  kit::RECT rect{};
+};
+
+class PasswordLoginTest : public orrin::test::AccountServerTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts a flow showing `kind` first and waits for the window of `className`.
+  [[nodiscard]] HWND Open(session::SessionMode mode, WndKind kind, const std::wstring& className,
+                          kit::LPARAM argument = 0);
+  // Points the API client at a port where nothing listens (every exchange fails), or back at the
+  // server. Only while no window is in a server call.
+  void UseClosedPort();
+  void UseServer();
+  // Creates an account on the server before any window runs.
+  void CreateAccount(const std::string& account, const std::string& password);
+  // Lets the pending tip of `window` appear and reads it.
+  [[nodiscard]] ShownTip NextTip(HWND window);
+  // Waits until any tip of `window` has gone, so that the next refusal shows again.
+  void LetTipGo();
+  // Expects the next tip of `window` to say `text` beside `control`.
+  void ExpectTipAt(HWND window, const std::wstring& control, const std::wstring& text);
+  // Expects no tip to appear for `window`.
+  void ExpectNoTip(HWND window);
+  // How many API requests on `path` the server received since the test started.
+  [[nodiscard]] size_t RequestsTo(const std::string& path) const;
+  [[nodiscard]] bool Visible(const std::wstring& className);
+  [[nodiscard]] HWND TipOf(HWND window) const;
+
+  platform::VirtualClock clock_;
+  std::unique_ptr<platform::ScopedClock> installedClock_;
+  kit::TestDriver driver_{&clock_, 10s};
+  RecordingShell shell_;
+  std::unique_ptr<platform::ScopedShell> installedShell_;
+  RecordingReportSink reports_;
+  orrin::test::RecordingListener listener_;
+  orrin::test::TempDir settings_;
+  std::unique_ptr<LoginFlow> flow_;
+};
+
+}  // namespace orrin::ui::e2e
