@@ -1,0 +1,216 @@
+#include "ComplianceWindowsFixture.h"
+
+#include <algorithm>
+
+#include "base/Text.h"
+#include "net/CGameApi.h"
+#include "ui/CBKWnd.h"
+#include "ui/ComplianceWindows.h"
+#include "ui/WindowFactory.h"
+#include "ui/kit/MessageApi.h"
+#include "ui/kit/SdkMessages.h"
+#include "ui/kit/SkinResources.h"
+#include "ui/kit/WindowApi.h"
+
+namespace orrin::ui::test {
+
+namespace {
+
+using namespace kit;
+
+struct StandIn {
+  WndKind kind;
+  const wchar_t* className;
+  const wchar_t* layout;
+};
+
+constexpr StandIn kStandIns[] = {
+    {WndKind::NormalLogin, L"login_normal", L"login_normal.xml"},
+    {WndKind::DownloadWnd, L"download_login", L"download_login.xml"},
+    {WndKind::AccountSettings, L"AccountSetting", L"AccountSetting.xml"},
+};
+
+constexpr WndKind kComplianceKinds[] = {WndKind::Authentication, WndKind::AntiAddictionPlay,
+                                        WndKind::AntiAddictionPay, WndKind::Calendar};
+
+void ResetSessionWindows(session::CSessionMgr& session) {
+  session.mode = SessionMode::Login;
+  session.downloaderChild = nullptr;
+  session.countdown.backgroundWnd = nullptr;
+  session.listener = nullptr;
+}
+
+}  // namespace
+
+void RecordingReportSink::OnReport(const std::wstring& action, const std::wstring& actionMsg) {
+  std::lock_guard guard(mutex_);
+  events_.emplace_back(action, actionMsg);
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> RecordingReportSink::Events() const {
+  std::lock_guard guard(mutex_);
+  return events_;
+}
+
+int RecordingReportSink::Count(std::wstring_view action) const {
+  std::lock_guard guard(mutex_);
+  return static_cast<int>(
+      std::count_if(events_.begin(), events_.end(), [&](const auto& event) { return event.first == action; }));
+}
+
+StandInWindow::StandInWindow(HWND owner, WndKind kind, std::wstring className, std::wstring layout)
+    : CWndBaseVirtual(owner, kind), className_(std::move(className)), layout_(std::move(layout)) {}
+
+FlowThread::FlowThread(std::function<void()> body) {
+  thread_ = std::thread([this, body = std::move(body)] {
+    body();
+    finished_.set_value();
+  });
+}
+
+FlowThread::FlowThread(WndKind kind)
+    : FlowThread([kind] { (void)RunBackgroundWindow(nullptr, static_cast<int>(kind), nullptr); }) {}
+
+FlowThread::~FlowThread() {
+  if (!thread_.joinable()) {
+    return;
+  }
+  if (!Ended()) {
+    for (HWND window : TestDriver().FindWindows(L"Brumvel")) {
+      PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+  }
+  if (done_.wait_for(10s) == std::future_status::ready) {
+    thread_.join();
+  } else {
+    thread_.detach();  // a hung flow fails its test instead of hanging the run
+  }
+}
+
+bool FlowThread::Join(std::chrono::milliseconds watchdog) {
+  if (done_.wait_for(watchdog) != std::future_status::ready) {
+    return false;
+  }
+  thread_.join();
+  return true;
+}
+
+bool FlowThread::Ended() const { return done_.wait_for(0s) == std::future_status::ready; }
+
+platform::WallTime ComplianceWindowsTest::DefaultWallStart() {
+  using namespace std::chrono;
+  return platform::WallTime{sys_days{2024y / June / 10} + 12h};
+}
+
+void ComplianceWindowsTest::SetUp() {
+  AccountServerTest::SetUp();
+  UseWallStart(DefaultWallStart());
+  ASSERT_TRUE(net::CGameApi::Instance().Init("com.orrin.test", "1001", "device", Server().BaseUrl(), ""));
+  SetResourceFolder(ORRIN_SKIN_FOLDER);
+  RegisterComplianceWindows();
+  for (const StandIn& standIn : kStandIns) {
+    RegisterWindowKind(standIn.kind, [standIn](HWND owner, LPARAM) -> std::unique_ptr<CWndBaseVirtual> {
+      return std::make_unique<StandInWindow>(owner, standIn.kind, standIn.className, standIn.layout);
+    });
+  }
+  ResetSessionWindows(session_);
+  session_.listener = &listener_;
+  session_.settingsPath = base::Utf8ToWide(settings_.File("Config.ini"));
+  stats::StaticWrapper::Instance().SetSink(&reports_);
+  // A logged-in visitor: the server knows the token that the real-name call sends.
+  int32_t errnoValue = 1;
+  ASSERT_TRUE(net::CGameApi::Instance().VisitorRegister(errnoValue));
+  ASSERT_EQ(errnoValue, 0);
+  ASSERT_FALSE(session_.user.is_verified);
+  Server().ClearRecords();
+}
+
+void ComplianceWindowsTest::TearDown() {
+  flow_.reset();
+  session_.StopHeartbeat();
+  EXPECT_TRUE(driver_->PumpUntilIdle());
+  EXPECT_TRUE(EnumerateWindows().empty()) << "windows left behind";
+  for (int kind = 1; kind <= 18; ++kind) {
+    UnregisterWindowKind(static_cast<WndKind>(kind));
+  }
+  stats::StaticWrapper::Instance().SetSink(nullptr);
+  ResetSessionWindows(session_);
+  session_.ResetUserData();
+  driver_.reset();
+  installedClock_.reset();
+  clock_.reset();
+  AccountServerTest::TearDown();
+}
+
+void ComplianceWindowsTest::UseWallStart(platform::WallTime wallStart) {
+  driver_.reset();
+  installedClock_.reset();
+  clock_ = std::make_unique<platform::VirtualClock>(wallStart);
+  installedClock_ = std::make_unique<platform::ScopedClock>(*clock_);
+  driver_ = std::make_unique<TestDriver>(clock_.get(), 10s);
+}
+
+HWND ComplianceWindowsTest::StartFlow(WndKind kind, std::wstring_view className) {
+  flow_ = std::make_unique<FlowThread>(kind);
+  return driver_->WaitForWindow(className);
+}
+
+HWND ComplianceWindowsTest::StartFlow(std::function<void()> body, std::wstring_view className) {
+  flow_ = std::make_unique<FlowThread>(std::move(body));
+  return driver_->WaitForWindow(className);
+}
+
+bool ComplianceWindowsTest::FlowEnds() { return flow_ && flow_->Join(); }
+
+void ComplianceWindowsTest::PostSwitch(WndKind kind) {
+  PostMessageW(Background(), WM_SDK_SWITCH, static_cast<WPARAM>(kind), 0);
+}
+
+HWND ComplianceWindowsTest::Background() const { return driver_->FindWindow(L"Brumvel"); }
+
+std::wstring ComplianceWindowsTest::ShownTip(HWND window) {
+  for (HWND tip : driver_->FindWindows(L"Wisp_Search_tooltip_class")) {
+    const auto info = driver_->ReadWindow(tip);
+    if (!info || info->owner != window || !info->visible) {
+      continue;
+    }
+    const auto label = driver_->ReadControl(tip, L"label_tip");
+    return label ? label->text : std::wstring();
+  }
+  return {};
+}
+
+std::wstring ComplianceWindowsTest::TipAfterClick(HWND window, std::wstring_view button) {
+  const DriverResult clicked = driver_->Click(window, button);
+  EXPECT_TRUE(clicked) << clicked.error;
+  EXPECT_TRUE(driver_->AdvanceClock(10ms));  // the tip appears at the next timer tick
+  std::wstring text = ShownTip(window);
+  EXPECT_TRUE(driver_->AdvanceClock(1000ms));  // and is gone a second later, ready for the next
+  return text;
+}
+
+std::vector<accountserver::RecordedRequest> ComplianceWindowsTest::RequestsTo(const std::string& path) const {
+  std::vector<accountserver::RecordedRequest> found;
+  for (auto& request : Server().Requests()) {
+    if (request.path == path) {
+      found.push_back(std::move(request));
+    }
+  }
+  return found;
+}
+
+std::string ComplianceWindowsTest::FormField(const accountserver::RecordedRequest& request, const std::string& name) {
+  for (const auto& [field, value] : request.formFields) {
+    if (field == name) {
+      return value;
+    }
+  }
+  return "<absent>";
+}
+
+bool ComplianceWindowsTest::IsShown(HWND window) {
+  const auto info = driver_->ReadWindow(window);
+  return info && info->visible;
+}
+
+}  // namespace orrin::ui::test
