@@ -226,12 +226,45 @@ TEST_F(RealAuthenticationTest, CloseAndReturnGoBackToTheLoginWindowOfTheMode) {
   EXPECT_TRUE(RequestsTo("/account/realname").empty());
 }
 
-TEST_F(RealAuthenticationTest, TheRoutingOfAnUnverifiedLoginOpensIt) {
+TEST_F(RealAuthenticationTest, TheRoutingOfALoginWithoutWindowsOpensWhatTheUserNeeds) {
+  constexpr const char* kUnverified =
+      R"({"errno":0,"data":{"user_id":"v1","realname_info":{"is_verified":false,"age":0,"anti_addiction":{"can_play":false}}}})";
+  constexpr const char* kAllowed =
+      R"({"errno":0,"data":{"user_id":"v1","realname_info":{"is_verified":true,"age":30,"anti_addiction":{"can_play":true}}}})";
+  struct Case {
+    const char* name;
+    const char* info;
+    const wchar_t* window;  // null: the login finishes without a window
+    const wchar_t* shownText;
+  };
+  const Case cases[] = {
+      {"unverified", kUnverified, L"RealAuthentication", nullptr},
+      {"a verified minor of 11 outside play time", kMinorInfo11, L"login_AntiAddiction", L"can_not_play"},
+      {"a verified minor of 12 outside play time", kMinorInfo12, L"login_AntiAddiction", L"not_play_time"},
+      {"a verified adult", kAllowed, nullptr, nullptr},
+  };
   session_.backgroundWindowRunner = &RunBackgroundWindow;
-  const HWND window = StartFlow([this] { session_.RouteAfterLogin(true, nullptr, 1, nullptr, true); },
-                                L"RealAuthentication");
-  EXPECT_NE(window, nullptr);
-  EXPECT_TRUE(listener_.Calls().empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    listener_.Clear();
+    Server().InjectBodyFor("/account/info", c.info);
+    flow_ = std::make_unique<FlowThread>([this] { session_.RouteAfterLogin(true, nullptr, 1, nullptr, false); });
+    if (c.window == nullptr) {
+      ASSERT_TRUE(FlowEnds());
+      EXPECT_EQ(listener_.Calls(), std::vector<std::string>{"OnLoginResult(true)"});
+      EXPECT_TRUE(kit::EnumerateWindows().empty());
+      continue;
+    }
+    const HWND window = driver_->WaitForWindow(c.window);
+    ASSERT_NE(window, nullptr);
+    if (c.shownText != nullptr) {
+      EXPECT_TRUE(driver_->ReadControl(window, c.shownText)->visible);
+    }
+    EXPECT_TRUE(listener_.Calls().empty());
+    kit::PostMessageW(Background(), kit::WM_CLOSE, 0, 0);
+    ASSERT_TRUE(FlowEnds());
+  }
+  session_.StopHeartbeat();
   session_.backgroundWindowRunner = nullptr;
 }
 
