@@ -7,6 +7,8 @@
 #include "PasswordLoginFixture.h"
 #include "net/CGameApi.h"
 #include "session/CSessionMgr.h"
+#include "ui/kit/MessageApi.h"
+#include "ui/kit/SdkMessages.h"
 
 namespace orrin::ui::e2e {
 namespace {
@@ -199,6 +201,28 @@ TEST_F(CImmediateRegisterTest, BindModeServerErrorShowsAtTheButton) {
   ExpectTipAt(window, L"ConfirmRegister", L"渠道注册-绑定账号-准备绑定的账号已存在");
   EXPECT_EQ(RequestsTo("/account/bind"), 1u);
   EXPECT_EQ(RequestsTo("/account/register"), 0u);
+}
+
+// The bind flag follows the argument of every switch: bind mode first, then register mode in the
+// same window object.
+TEST_F(CImmediateRegisterTest, EverySwitchRenewsTheBindFlag) {
+  HWND window = OpenRegistration(SessionMode::UserPage, 1);
+  ASSERT_TRUE(driver_.Click(window, L"close_btn"));
+  ASSERT_NE(driver_.WaitForWindow(L"AccountSetting"), nullptr);
+  HWND background = driver_.FindWindow(L"Brumvel");
+  ASSERT_NE(background, nullptr);
+  kit::PostMessageW(background, kit::WM_SDK_SWITCH, static_cast<kit::WPARAM>(WndKind::ImmediateRegister), 0);
+  ASSERT_TRUE(driver_.PumpUntilIdle());
+  ASSERT_TRUE(Visible(kRegister));
+  EXPECT_EQ(driver_.FindWindow(kRegister), window);
+  Tick(window);
+  ASSERT_TRUE(driver_.Type(window, L"accEdit", L"switch01"));
+  ASSERT_TRUE(driver_.Type(window, L"pswEdit", L"secret12"));
+  ASSERT_TRUE(driver_.Type(window, L"pswConfirmEdit", L"secret12"));
+  ASSERT_TRUE(driver_.Click(window, L"ConfirmRegister"));
+  ASSERT_NE(driver_.WaitForWindow(L"AccountSetting"), nullptr);
+  EXPECT_EQ(RequestsTo("/account/register"), 1u);
+  EXPECT_EQ(RequestsTo("/account/bind"), 0u);
 }
 
 TEST_F(CImmediateRegisterTest, CloseReturnsToTheLoginWindowOfTheMode) {

@@ -174,6 +174,7 @@ TEST_F(CNormalWndTest, LoginInputCheckRefusesInOrderAndSendsNothing) {
       {L"abc123", L"123456", L"pswEdit", L"密码格式输入错误"},
       {L"abc123", L"abc12!", L"pswEdit", L"密码格式输入错误"},
       {L"abc123", L"ab12", L"pswEdit", L"密码格式输入错误"},
+      {L"abc123", L"ａｂｃ１２３", L"pswEdit", L"密码格式输入错误"},
   };
   HWND login = OpenLogin();
   TickAgreement(login);
@@ -287,11 +288,28 @@ TEST_F(CNormalWndTest, AllowedUserFinishesTheLoginAndTheFlowCloses) {
   EXPECT_EQ(session::CSessionMgr::Instance().user.user_id, "u-allowed");
 }
 
-TEST_F(CNormalWndTest, CloseEndsTheLoginAsFailedAndClosesTheFlow) {
-  HWND login = OpenLogin();
-  ASSERT_TRUE(driver_.Click(login, L"close_btn"));
-  ASSERT_TRUE(flow_->Join());
-  EXPECT_EQ(listener_.Calls(), (std::vector<std::string>{"OnLoginResult(false)"}));
+// Closing ends the flow in every mode; only a login (Login or Downloader mode) is reported failed.
+TEST_F(CNormalWndTest, CloseClosesTheFlowAndEndsALoginAsFailed) {
+  struct Case {
+    SessionMode mode;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {SessionMode::Login, {"OnLoginResult(false)"}},
+      {SessionMode::Downloader, {"OnLoginResult(false)"}},
+      {SessionMode::UserPage, {}},
+      {SessionMode::PayPage, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(c.mode));
+    listener_.Clear();
+    HWND login = Open(c.mode, WndKind::NormalLogin, kLogin);
+    ASSERT_NE(login, nullptr);
+    ASSERT_TRUE(driver_.Click(login, L"close_btn"));
+    ASSERT_TRUE(flow_->Join());
+    EXPECT_EQ(listener_.Calls(), c.calls);
+    flow_.reset();
+  }
 }
 
 TEST_F(CNormalWndTest, ForgotPasswordNeedsAnAccountNameButDoesNotCheckIt) {
