@@ -5,6 +5,7 @@
 
 #include "ComplianceWindowsFixture.h"
 #include "base/Text.h"
+#include "ui/CAntiAddictionDlg.h"
 #include "ui/kit/MessageApi.h"
 #include "ui/kit/WindowApi.h"
 
@@ -72,7 +73,7 @@ TEST_F(AntiAddictionTest, EveryShowReadsTheAgeAgainAndReportsAgain) {
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(driver_->PumpUntilIdle());
   const int opened = reports_.Count(L"Open_CanNotPlay");
-  EXPECT_GE(opened, 1);
+  EXPECT_EQ(opened, 2) << "one at initialisation, one at the first show";
   EXPECT_EQ(ShownTexts(dialog), L"can_not_play");
 
   PostSwitch(WndKind::NormalLogin);
@@ -133,6 +134,45 @@ TEST_F(AntiAddictionTest, ThePlayDialogsButtonsLeadToTheWindowOfTheMode) {
     CloseFlow();
   }
   EXPECT_TRUE(listener_.Calls().empty());
+}
+
+TEST_F(AntiAddictionTest, APlayDialogWithoutABackgroundWindowRunsANewFlowForItsTarget) {
+  struct Case {
+    SessionMode mode;
+    const wchar_t* next;  // null: nothing happens
+  };
+  const Case cases[] = {
+      {SessionMode::Login, L"login_normal"},
+      {SessionMode::UserPage, L"AccountSetting"},
+      {SessionMode::PayPage, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(base::WideToUtf8(c.next ? c.next : L"nothing"));
+    session_.mode = c.mode;
+    const HWND dialog = StartFlow(
+        [] {
+          auto* window = new CAntiAddictionDlg(nullptr, CAntiAddictionDlg::kPlayDialog);
+          if (window->CreateAndShow()) {
+            (void)window->ShowModal();
+          }
+        },
+        L"login_AntiAddiction");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(driver_->Click(dialog, L"Confirm_btn"));
+    if (c.next != nullptr) {
+      const HWND next = driver_->WaitForWindow(c.next);
+      ASSERT_NE(next, nullptr);
+      EXPECT_NE(Background(), nullptr) << "a new flow of its own";
+      kit::PostMessageW(Background(), kit::WM_CLOSE, 0, 0);
+      ASSERT_TRUE(driver_->WaitForWindowGone(next));
+    } else {
+      ASSERT_TRUE(driver_->PumpUntilIdle());
+      EXPECT_EQ(Background(), nullptr);
+    }
+    EXPECT_TRUE(IsShown(dialog));
+    kit::PostMessageW(dialog, kit::WM_CLOSE, 0, 0);
+    ASSERT_TRUE(FlowEnds());
+  }
 }
 
 }  // namespace
