@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "base/CSdkLogger.h"
 #include "base/Text.h"
@@ -15,6 +16,8 @@
 #include "stats/MachineIds.h"
 #include "stats/StaticWrapper.h"
 #include "ui/CBKWnd.h"
+#include "ui/ComplianceWindows.h"
+#include "ui/PasswordLoginWindows.h"
 #include "ui/kit/SkinResources.h"
 
 namespace orrin::sdk {
@@ -24,11 +27,21 @@ namespace {
 std::atomic<CGameSDKMgr*> g_manager{nullptr};
 std::atomic<int32_t> g_guard{0};  // 0 free, 1 taken by a creation or release
 
+// The SDK's windows join the factory once; flows the session starts (a login step with no window
+// open yet) run through the window framework.
+void InstallWindows() {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    ui::RegisterPasswordLoginWindows();
+    ui::RegisterComplianceWindows();
+    session::CSessionMgr::Instance().backgroundWindowRunner = &ui::RunBackgroundWindow;
+  });
+}
+
 }  // namespace
 
 CGameSDKMgr::CGameSDKMgr() {
-  // Flows of windows that the session starts (a login step with no window open yet) run here.
-  session::CSessionMgr::Instance().backgroundWindowRunner = &ui::RunBackgroundWindow;
+  InstallWindows();
   const auto status = ui::kit::StartImageSystem(graphicsToken_);
   if (status != ui::kit::ImageSystemStatus::Ok) {
     graphicsToken_ = 0;
