@@ -33,6 +33,7 @@ void CImmediateRegister::InitWindow() {
 }
 
 void CImmediateRegister::Notify(kit::Notification& notification) {
+  CheckThread("CImmediateRegister::Notify");
   if (notification.sType != kit::kNotifyClick) {
     return;
   }

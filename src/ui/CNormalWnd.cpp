@@ -53,6 +53,7 @@ void CNormalWnd::InitWindow() {
 }
 
 void CNormalWnd::Notify(kit::Notification& notification) {
+  CheckThread("CNormalWnd::Notify");
   if (notification.sType == kit::kNotifyWindowInit) {
     kit::PostMessageW(GetHWND(), WM_SDK_FOCUS_FIRST, 0, 0);
     return;
