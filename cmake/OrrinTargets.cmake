@@ -5,6 +5,11 @@ function(orrin_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                          -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wconversion
                          -Wno-sign-conversion -Werror)
+  if(ORRIN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # The sanitizers change GCC's flow analysis enough to raise false "may be used uninitialized"
+    # warnings inside the standard library's <regex>.
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
 endfunction()
 
 # One static library per src/ folder: orrin_library(NAME SOURCES ...).
