@@ -14,6 +14,7 @@
 #include "stats/StaticWrapper.h"
 #include "support/AccountServerFixture.h"
 #include "support/RecordingListener.h"
+#include "support/RecordingSink.h"
 
 namespace orrin::net {
 namespace {
@@ -22,22 +23,6 @@ using accountserver::Fault;
 using accountserver::RecordedRequest;
 using orrin::test::AccountServerTest;
 using orrin::test::ScopedLogCapture;
-
-class RecordingSink final : public stats::IReportSink {
- public:
-  void OnReport(const std::wstring& action, const std::wstring& actionMsg) override {
-    std::lock_guard guard(mutex_);
-    events_.push_back(base::WideToUtf8(action) + "/" + base::WideToUtf8(actionMsg));
-  }
-  std::vector<std::string> Events() const {
-    std::lock_guard guard(mutex_);
-    return events_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> events_;
-};
 
 std::vector<std::string> Names(const RecordedRequest& request) {
   std::vector<std::string> names;
@@ -79,7 +64,7 @@ class ApiClientTest : public AccountServerTest {
   CGameApi& api_ = CGameApi::Instance();
   session::CSessionMgr& session_ = session::CSessionMgr::Instance();
   test::RecordingListener listener_;
-  RecordingSink sink_;
+  orrin::test::RecordingSink sink_;
 };
 
 TEST_F(ApiClientTest, RequestCarriesTheCommonFieldsInOrder) {

@@ -13,6 +13,7 @@
 #include "stats/StaticWrapper.h"
 #include "support/AccountServerFixture.h"
 #include "support/RecordingListener.h"
+#include "support/RecordingSink.h"
 
 namespace orrin::net {
 namespace {
@@ -21,22 +22,6 @@ using accountserver::RecordedRequest;
 using test::AccountServerTest;
 using test::ScopedLogCapture;
 using Fields = std::vector<std::pair<std::string, std::string>>;
-
-class RecordingSink final : public stats::IReportSink {
- public:
-  void OnReport(const std::wstring& action, const std::wstring& actionMsg) override {
-    std::lock_guard guard(mutex_);
-    events_.push_back(base::WideToUtf8(action) + "/" + base::WideToUtf8(actionMsg));
-  }
-  std::vector<std::string> Take() {
-    std::lock_guard guard(mutex_);
-    return std::exchange(events_, {});
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> events_;
-};
 
 constexpr const char* kStoredToken = "authorization: stored-token";
 constexpr const char* kUserObject =
@@ -82,7 +67,7 @@ class EndpointsTest : public AccountServerTest {
   }
 
   CGameApi& api_ = CGameApi::Instance();
-  RecordingSink sink_;
+  orrin::test::RecordingSink sink_;
   test::RecordingListener listener_;
   test::TempDir settings_;
 };

@@ -21,6 +21,7 @@
 #include "net/ICurlRuntime.h"
 #include "support/AccountServerFixture.h"
 #include "support/RecordingListener.h"
+#include "support/RecordingSink.h"
 #include "support/TempDir.h"
 #include "ui/kit/ImageSystem.h"
 #include "ui/kit/SkinResources.h"
@@ -30,22 +31,6 @@ namespace {
 
 using test::TempDir;
 using test::WriteFile;
-
-class RecordingSink final : public stats::IReportSink {
- public:
-  void OnReport(const std::wstring& action, const std::wstring& actionMsg) override {
-    std::lock_guard guard(mutex_);
-    events_.push_back(base::WideToUtf8(action) + "/" + base::WideToUtf8(actionMsg));
-  }
-  std::vector<std::string> Events() const {
-    std::lock_guard guard(mutex_);
-    return events_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> events_;
-};
 
 std::string MakeFolder(const std::string& path) {
   std::filesystem::create_directories(path);
@@ -95,7 +80,7 @@ class ManagerTest : public test::AccountServerTest {
   platform::ScopedHostFolder hostFolder_{gameFolder_};
   // The settings file of each case decides the CA file; the environment names the server's CA.
   test::ScopedEnvironmentVariable caFile_{"ORRIN_CA_FILE", Server().CaFile()};
-  RecordingSink sink_;
+  orrin::test::RecordingSink sink_;
   test::RecordingListener listener_;
   std::unique_ptr<SdkInitConfig> config_;
 };
