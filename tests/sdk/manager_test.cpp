@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -15,7 +16,10 @@
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolders.h"
 #include "session/CSessionMgr.h"
+#include "platform/IConnectivity.h"
+#include "platform/LinuxConnectivity.h"
 #include "stats/MachineIds.h"
+#include "stats/Stats.h"
 #include "stats/StaticWrapper.h"
 #include "net/CurlRuntime.h"
 #include "net/ICurlRuntime.h"
@@ -152,6 +156,25 @@ TEST_F(ManagerTest, InitialisationTalksToTheAccountServer) {
   const std::string log = Log();
   EXPECT_NE(log.find("SDKInit result: errno=0"), std::string::npos);
   EXPECT_NE(log.find("GetPublicKey result: errno=0"), std::string::npos);
+}
+
+// The test machine may have no network interface of its own; the statistics sink is on loopback.
+class AlwaysConnected final : public platform::IConnectivity {
+ public:
+  bool IsConnected() const override { return true; }
+};
+
+TEST_F(ManagerTest, TheStatisticsSinkReceivesTheEventsOfAnInitialisation) {
+  stats::StatsUtils::Stats::Instance().SetConnectivity(std::make_shared<AlwaysConnected>());
+  CreateQVRGameSDK(config_.get());
+  ASSERT_TRUE(stats::StatsUtils::Stats::Instance().WaitIdle(std::chrono::seconds(20)));
+  std::vector<std::string> actions;
+  for (const auto& hit : Server().StatsHits()) {
+    actions.push_back(hit.query.substr(0, hit.query.find('&')));
+  }
+  std::sort(actions.begin(), actions.end());
+  EXPECT_EQ(actions, (std::vector<std::string>{"action=API_GetPublicKey", "action=GameSDKMgr_InitFinish"}));
+  stats::StatsUtils::Stats::Instance().SetConnectivity(std::make_shared<platform::LinuxConnectivity>());
 }
 
 TEST_F(ManagerTest, FailingServerCallsDoNotStopInitialisation) {
