@@ -1,7 +1,7 @@
 #pragma once
-// Building blocks shared by CHttpClient and the file transfers: the TLS trust and the direct
-// connection applied to a handle, and the callbacks libcurl calls during a transfer. Internal to
-// this folder. The callbacks never let an exception escape into libcurl.
+// Building blocks shared by CHttpClient, the file transfers and the statistics fetch: the TLS
+// trust and the direct connection applied to a handle, and the callbacks libcurl calls during a
+// transfer. The callbacks never let an exception escape into libcurl.
 
 #include <curl/curl.h>
 

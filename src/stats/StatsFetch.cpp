@@ -1,13 +1,11 @@
 #include "stats/StatsFetch.h"
 
 #include <curl/curl.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <memory>
 
 #include "base/Text.h"
+#include "net/CurlExchange.h"
 
 namespace orrin::stats {
 
@@ -33,33 +31,6 @@ bool StartLibcurlOnce() {
 bool MustEscape(unsigned char byte) { return byte <= 0x20 || byte >= 0x7F || byte == '#'; }
 
 size_t DiscardBody(char* /*data*/, size_t size, size_t count, void* /*unused*/) { return size * count; }
-
-// CURLOPT_SSL_CTX_FUNCTION: runs after libcurl has loaded the system's roots into the new
-// context's store, and adds the extra CA file's certificates to them.
-CURLcode AddExtraCa(CURL* /*handle*/, void* sslContext, void* caFile) {
-  auto* context = static_cast<SSL_CTX*>(sslContext);
-  const auto* path = static_cast<const std::string*>(caFile);
-  X509_STORE* store = context == nullptr ? nullptr : SSL_CTX_get_cert_store(context);
-  if (store == nullptr || path == nullptr || X509_STORE_load_file(store, path->c_str()) != 1) {
-    ERR_clear_error();
-    return CURLE_SSL_CACERT_BADFILE;
-  }
-  return CURLE_OK;
-}
-
-// `extraCaFile` must outlive the transfer.
-CURLcode ApplyVerifiedTls(CURL* handle, const std::string& extraCaFile) {
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (extraCaFile.empty()) {
-    return CURLE_OK;
-  }
-  if (const CURLcode result = curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &AddExtraCa); result != CURLE_OK) {
-    return result;
-  }
-  // The callback only reads the path.
-  return curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, const_cast<void*>(static_cast<const void*>(&extraCaFile)));
-}
 
 CURLcode ApplyGetOptions(CURL* handle, const std::string& wireUrl) {
   if (const CURLcode result = curl_easy_setopt(handle, CURLOPT_URL, wireUrl.c_str()); result != CURLE_OK) {
@@ -110,7 +81,7 @@ int FetchUrl(const std::string& wireUrl, const std::string& extraCaFile) {
   if (const CURLcode result = ApplyGetOptions(handle.get(), wireUrl); result != CURLE_OK) {
     return result;
   }
-  if (const CURLcode result = ApplyVerifiedTls(handle.get(), extraCaFile); result != CURLE_OK) {
+  if (const CURLcode result = net::ApplyVerifiedTls(handle.get(), extraCaFile); result != CURLE_OK) {
     return result;
   }
   return curl_easy_perform(handle.get());
