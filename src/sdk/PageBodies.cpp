@@ -69,11 +69,9 @@ int RunUserPage(HWND host) {
 
 int RunPayPage(HWND host, std::unique_ptr<SdkPayOrder> order) {
   CSessionMgr::Instance().mode = SessionMode::PayPage;
-  // The payment window takes the order over; without a runner it stays with us and is freed here.
-  if (CSessionMgr::Instance().backgroundWindowRunner.load() == nullptr) {
-    return RunFlow(host, WndKind::PayWindow, nullptr);
-  }
-  return RunFlow(host, WndKind::PayWindow, order.release());
+  // The flow runs on this thread and ends before the copy does, so the payment window reads the
+  // order for as long as it lives; the copy is freed here whether or not a window showed it.
+  return RunFlow(host, WndKind::PayWindow, order.get());
 }
 
 }  // namespace orrin::sdk

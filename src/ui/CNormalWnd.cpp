@@ -9,6 +9,7 @@
 #include "stats/StaticWrapper.h"
 #include "ui/LoginInputChecks.h"
 #include "ui/LoginWindowSupport.h"
+#include "ui/WindowFactory.h"
 #include "ui/kit/MessageApi.h"
 #include "ui/kit/Notification.h"
 #include "ui/kit/SdkMessages.h"
@@ -155,6 +156,10 @@ void CNormalWnd::OnForgotPassword(kit::Control* link) {
 }
 
 void CNormalWnd::SwitchToWebLogin(WndKind kind, const std::string& address) {
+  // Without a web-login window nobody would take the buffer over: the switch would change nothing.
+  if (!FindWindowKind(kind)) {
+    return;
+  }
   // The web-login window takes over the buffer (new[]) and frees it once it has read the address.
   auto* buffer = new char[kWebLoginBufferSize]{};
   std::strncpy(buffer, address.c_str(), kWebLoginBufferSize - 1);
