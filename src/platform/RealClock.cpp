@@ -11,8 +11,10 @@ std::atomic<Clock*> g_activeClock{nullptr};
 }  // namespace
 
 RealClock& RealClock::Instance() {
-  static RealClock clock;
-  return clock;
+  // Never destroyed: the library's unload hook still logs (and reads the time) after static
+  // destructors have run at process exit.
+  static RealClock* clock = new RealClock();
+  return *clock;
 }
 
 Millis RealClock::Now() const {
