@@ -1,6 +1,7 @@
 // A minimal game host: loads libOrrinGameSDK64.so with dlopen exactly as a game does, resolves the
 // eleven exports, starts the SDK with an identity taken from the command line and prints every
-// listener call it receives.
+// listener call it receives. With --login it opens the login page and waits until the player has
+// logged in or closed it; the exit code is 0 only when OnLoginResult(true) was received.
 //
 //   orrin-example-host [--library PATH] [--game-id ID] [--package NAME] [--url URL] [--ui PATH]
 //                      [--log] [--login]
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -88,6 +90,7 @@ class PrintingListener final : public QVRGameSDK::IQvrSdkListener {
   void OnReleased() override { std::printf("listener: OnReleased()\n"); }
   void OnLoginResult(bool success) override {
     std::printf("listener: OnLoginResult(%s)\n", success ? "true" : "false");
+    loggedIn = loggedIn || success;
   }
   void OnLogoutResult(bool success) override {
     std::printf("listener: OnLogoutResult(%s)\n", success ? "true" : "false");
@@ -98,6 +101,8 @@ class PrintingListener final : public QVRGameSDK::IQvrSdkListener {
   void OnUserPageClosed() override { std::printf("listener: OnUserPageClosed()\n"); }
   void OnTokenInvalid() override { std::printf("listener: OnTokenInvalid()\n"); }
   void OnPlayTimeForbidden() override { std::printf("listener: OnPlayTimeForbidden()\n"); }
+
+  std::atomic<bool> loggedIn = false;  // set from whichever thread the SDK calls back on
 };
 
 std::string OwnFolder() {
@@ -225,5 +230,9 @@ int main(int argc, char** argv) {
   }
   sdk.ReleaseQVRGameSDK();
   dlclose(library);
+  if (options.login && !listener.loggedIn) {
+    std::fprintf(stderr, "host: the player did not log in\n");
+    return 3;
+  }
   return 0;
 }

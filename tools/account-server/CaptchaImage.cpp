@@ -18,7 +18,6 @@ constexpr uint8_t kPaper = 255;
 constexpr uint8_t kNoiseLightest = 235;
 constexpr uint8_t kNoiseDarkest = 190;  // far lighter than any ink channel's darkness
 constexpr int kNoiseDotsPerThousandPixels = 30;
-constexpr int kCellColumns = kGlyphWidth + 1;  // a glyph and the gap after it
 
 class Canvas {
  public:
@@ -80,13 +79,6 @@ std::string EncodePng(const std::vector<uint8_t>& pixels, int width, int height)
 
 }  // namespace
 
-CaptchaLayout LayoutCaptcha(size_t length, int width, int height) {
-  const int columns = std::max(1, static_cast<int>(length) * kCellColumns - 1);
-  // Four fifths of the picture at most, so the text keeps a margin.
-  const int scale = std::max(1, std::min(width * 4 / 5 / columns, height * 4 / 5 / kGlyphHeight));
-  return {(width - columns * scale) / 2, (height - kGlyphHeight * scale) / 2, scale};
-}
-
 std::string RenderCaptchaPng(std::string_view text, int width, int height) {
   width = std::clamp(width, kCaptchaMinWidth, kCaptchaMaxWidth);
   height = std::clamp(height, kCaptchaMinHeight, kCaptchaMaxHeight);
@@ -95,7 +87,7 @@ std::string RenderCaptchaPng(std::string_view text, int width, int height) {
   const CaptchaLayout layout = LayoutCaptcha(text.size(), width, height);
   for (size_t i = 0; i < text.size(); ++i) {
     const Glyph* glyph = GlyphOf(text[i]);
-    const int left = layout.originX + static_cast<int>(i) * kCellColumns * layout.scale;
+    const int left = layout.originX + static_cast<int>(i) * kCaptchaCellColumns * layout.scale;
     if (glyph == nullptr || left < 0 || layout.originY < 0 ||
         left + kGlyphWidth * layout.scale > width) {
       continue;

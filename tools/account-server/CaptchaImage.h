@@ -4,25 +4,17 @@
 // allows and centred, dark ink on white, sprinkled with light-grey dots that never reach the
 // darkness of the ink, so a person reads it at a glance. Encoded as an RGB PNG. Thread-safe.
 
+#include "CaptchaLayout.h"
+
 #include <string>
 #include <string_view>
 
 namespace orrin::accountserver {
 
-// Where the glyphs go: glyph i's 5 by 7 cells start at (originX + i * 6 * scale, originY), each
-// cell scale by scale pixels.
-struct CaptchaLayout {
-  int originX = 0;
-  int originY = 0;
-  int scale = 1;
-};
-
 inline constexpr int kCaptchaMinWidth = 40;
 inline constexpr int kCaptchaMaxWidth = 800;
 inline constexpr int kCaptchaMinHeight = 20;
 inline constexpr int kCaptchaMaxHeight = 400;
-
-[[nodiscard]] CaptchaLayout LayoutCaptcha(size_t length, int width, int height);
 
 // The PNG bytes of text (characters of the font only) in a width by height picture, each clamped
 // to the limits above; empty when encoding fails.

@@ -1,8 +1,9 @@
-// orrin-account-server [--host 127.0.0.1] [--port N] [--data DIR]
+// orrin-account-server [--host 127.0.0.1] [--port N] [--data DIR] [--sms-codes-before-captcha N]
 // Serves the account API over HTTPS until SIGINT or SIGTERM, then exits 0. On start it prints the
 // CA file that clients must trust and the address it listens on; afterwards every code sent "by
 // SMS or e-mail" is printed as a line "outbox: <channel> to <address> (<purpose>): code <code>".
-// Accounts live in the data folder and follow the default ServerSettings.
+// Accounts live in the data folder and follow the default ServerSettings, except that the number
+// of SMS codes a phone gets before a picture captcha is asked for can be set (0: from the first).
 
 #include "AccountServer.h"
 
@@ -18,15 +19,16 @@ namespace {
 
 using orrin::accountserver::ServerConfig;
 
-constexpr const char* kUsage = "usage: orrin-account-server [--host 127.0.0.1] [--port N] [--data DIR]\n";
+constexpr const char* kUsage =
+    "usage: orrin-account-server [--host 127.0.0.1] [--port N] [--data DIR] [--sms-codes-before-captcha N]\n";
 
-std::optional<int> ParsePort(std::string_view text) {
-  int port = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-  if (error != std::errc() || end != text.data() + text.size() || port < 0 || port > 65535) {
+std::optional<int> ParseNumber(std::string_view text, int highest) {
+  int number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number < 0 || number > highest) {
     return std::nullopt;
   }
-  return port;
+  return number;
 }
 
 std::optional<ServerConfig> ParseArguments(int argc, char** argv) {
@@ -41,9 +43,13 @@ std::optional<ServerConfig> ParseArguments(int argc, char** argv) {
     } else if (option == "--data") {
       config.dataDir = value;
     } else if (option == "--port") {
-      const auto port = ParsePort(value);
+      const auto port = ParseNumber(value, 65535);
       if (!port) return std::nullopt;
       config.port = *port;
+    } else if (option == "--sms-codes-before-captcha") {
+      const auto count = ParseNumber(value, 1000);
+      if (!count) return std::nullopt;
+      config.settings.smsCodesBeforeCaptcha = *count;
     } else {
       return std::nullopt;
     }

@@ -1,11 +1,11 @@
 #include "CaptchaReader.h"
 
 #include "BitmapFont.h"
-#include "CaptchaImage.h"
+#include "CaptchaLayout.h"
 
 #include <png.h>
 
-namespace orrin::accountserver::test {
+namespace orrin::accountserver {
 namespace {
 
 constexpr int kInkThreshold = 128;
@@ -57,4 +57,4 @@ std::string ReadCaptcha(const std::string& png, size_t length) {
   return text;
 }
 
-}  // namespace orrin::accountserver::test
+}  // namespace orrin::accountserver

@@ -4,9 +4,10 @@
 // glyph cell for dark ink and names the character whose glyph matches. Empty when the picture
 // does not decode or a glyph matches no character.
 
+#include <cstddef>
 #include <string>
 
-namespace orrin::accountserver::test {
+namespace orrin::accountserver {
 
 struct DecodedPicture {
   int width = 0;
@@ -18,4 +19,4 @@ struct DecodedPicture {
 [[nodiscard]] DecodedPicture DecodePng(const std::string& png);
 [[nodiscard]] std::string ReadCaptcha(const std::string& png, size_t length);
 
-}  // namespace orrin::accountserver::test
+}  // namespace orrin::accountserver

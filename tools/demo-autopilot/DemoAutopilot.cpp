@@ -1,0 +1,246 @@
+#include "DemoAutopilot.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+#include "CaptchaReader.h"
+#include "base/Text.h"
+#include "platform/ProgramFolders.h"
+#include "ui/kit/MessageApi.h"
+#include "ui/kit/WindowMessages.h"
+
+namespace orrin::demo {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long one step may take: a server call inside a click, or a window to appear.
+constexpr auto kStepTime = 30s;
+constexpr auto kPollInterval = 50ms;
+constexpr size_t kCaptchaLength = 4;  // the account server draws four characters
+constexpr std::wstring_view kBackgroundWindowClass = L"Brumvel";
+// A test identity of an adult born 7 March 1990 whose check digit is right.
+constexpr std::wstring_view kRealName = L"张三";
+constexpr std::wstring_view kIdentityNumber = L"110105199003071239";
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+std::optional<WayIn> ParseWayIn(std::string_view text) {
+  if (text == "register") return WayIn::Register;
+  if (text == "password") return WayIn::Password;
+  if (text == "visitor") return WayIn::Visitor;
+  if (text == "phone") return WayIn::Phone;
+  return std::nullopt;
+}
+
+void Say(const std::string& text) {
+  std::printf("autopilot: %s\n", text.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+std::optional<AutopilotSettings> AutopilotSettingsFromEnvironment() {
+  const std::string way = Environment("ORRIN_DEMO_AUTOPILOT");
+  if (way.empty()) {
+    return std::nullopt;
+  }
+  const auto parsed = ParseWayIn(way);
+  if (!parsed) {
+    Say("unknown way in \"" + way + "\" (register, password, visitor or phone); not playing");
+    return std::nullopt;
+  }
+  return AutopilotSettings{.way = *parsed,
+                           .account = Environment("ORRIN_DEMO_ACCOUNT"),
+                           .password = Environment("ORRIN_DEMO_PASSWORD"),
+                           .phone = Environment("ORRIN_DEMO_PHONE"),
+                           .outboxPath = Environment("ORRIN_DEMO_OUTBOX")};
+}
+
+DemoAutopilot::DemoAutopilot(AutopilotSettings settings)
+    : settings_(std::move(settings)), driver_(nullptr, kStepTime), outbox_(settings_.outboxPath) {}
+
+DemoAutopilot::~DemoAutopilot() {
+  stop_ = true;
+  if (thread_.joinable()) {
+    thread_.join();
+  }
+}
+
+void DemoAutopilot::Start() {
+  thread_ = std::thread([this] { Run(); });
+}
+
+void DemoAutopilot::Run() {
+  if (Play()) {
+    Say("done: the login flow has ended");
+  }
+}
+
+bool DemoAutopilot::Play() {
+  const HWND login = Await(L"login_normal");
+  if (login == nullptr) {
+    return false;
+  }
+  switch (settings_.way) {
+    case WayIn::Register: return PlayRegistration(login);
+    case WayIn::Password: return PlayPasswordLogin(login);
+    case WayIn::Visitor: return PlayVisitor(login);
+    case WayIn::Phone: return PlayPhoneLogin(login);
+  }
+  return false;
+}
+
+bool DemoAutopilot::PlayRegistration(HWND login) {
+  if (!Click(login, L"ImmRegister")) {
+    return false;
+  }
+  const HWND form = Await(L"ImmRegister");
+  return form != nullptr && Type(form, L"accEdit", base::Utf8ToWide(settings_.account)) &&
+         Type(form, L"pswEdit", base::Utf8ToWide(settings_.password), true) &&
+         Type(form, L"pswConfirmEdit", base::Utf8ToWide(settings_.password), true) &&
+         Click(form, L"RegisterPolicy") && Click(form, L"ConfirmRegister") && PassRealNameCheck();
+}
+
+bool DemoAutopilot::PlayPasswordLogin(HWND login) {
+  return Click(login, L"LoginPolicy") && Type(login, L"accEdit", base::Utf8ToWide(settings_.account)) &&
+         Type(login, L"pswEdit", base::Utf8ToWide(settings_.password), true) && Click(login, L"ConfirmLogin") &&
+         AwaitFlowEnd();
+}
+
+bool DemoAutopilot::PlayVisitor(HWND login) {
+  return Click(login, L"LoginPolicy") && Click(login, L"Register") && PassRealNameCheck();
+}
+
+bool DemoAutopilot::PlayPhoneLogin(HWND login) {
+  if (!Click(login, L"LoginPolicy") || !Click(login, L"PHlogin")) {
+    return false;
+  }
+  const HWND phone = Await(L"login_phone");
+  if (phone == nullptr || !Type(phone, L"PhoneEdit", base::Utf8ToWide(settings_.phone)) ||
+      !Click(phone, L"GetSmsCode") || !AwaitControl(phone, L"VerifyCode_group")) {
+    return false;
+  }
+  const auto captcha = ReadCaptchaPicture();
+  if (!captcha) {
+    GiveUp("the captcha picture cannot be read");
+    return false;
+  }
+  Say("reads the captcha picture: " + *captcha);
+  const auto mark = outbox_.Mark();
+  if (!Type(phone, L"SmsCodeEdit", base::Utf8ToWide(*captcha)) || !Click(phone, L"SendSmsCode")) {
+    return false;
+  }
+  const auto code = outbox_.WaitForSmsCode(settings_.phone, mark, kStepTime, stop_);
+  if (!code) {
+    GiveUp("no SMS code reached " + settings_.phone);
+    return false;
+  }
+  Say("reads the SMS code " + *code + " from the server's outbox");
+  return Type(phone, L"SmsCodeEdit", base::Utf8ToWide(*code)) && Click(phone, L"ConfirmLogin") &&
+         PassRealNameCheck();
+}
+
+bool DemoAutopilot::PassRealNameCheck() {
+  const HWND check = Await(L"RealAuthentication");
+  return check != nullptr && Type(check, L"NameEdit", std::wstring(kRealName)) &&
+         Type(check, L"IDCardEdit", std::wstring(kIdentityNumber)) && Click(check, L"Confirm_btn") && AwaitFlowEnd();
+}
+
+bool DemoAutopilot::AwaitFlowEnd() {
+  const auto deadline = std::chrono::steady_clock::now() + kStepTime;
+  while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+    printer_.PrintChanges();
+    if (driver_.FindWindows(kBackgroundWindowClass).empty()) {
+      return true;
+    }
+    Pause();
+  }
+  GiveUp("the login flow did not end");
+  return false;
+}
+
+HWND DemoAutopilot::Await(const std::wstring& className) {
+  const auto deadline = std::chrono::steady_clock::now() + kStepTime;
+  while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+    printer_.PrintChanges();
+    for (HWND window : driver_.FindWindows(className)) {
+      const auto info = driver_.ReadWindow(window);
+      if (info && info->visible) {
+        return window;
+      }
+    }
+    Pause();
+  }
+  GiveUp("no window \"" + base::WideToUtf8(className) + "\" was shown");
+  return nullptr;
+}
+
+bool DemoAutopilot::AwaitControl(HWND window, const std::wstring& name) {
+  const auto deadline = std::chrono::steady_clock::now() + kStepTime;
+  while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+    printer_.PrintChanges();
+    const auto control = driver_.ReadControl(window, name);
+    if (control && control->visible) {
+      return true;
+    }
+    Pause();
+  }
+  GiveUp("\"" + base::WideToUtf8(name) + "\" was not shown");
+  return false;
+}
+
+bool DemoAutopilot::Type(HWND window, const std::wstring& field, const std::wstring& text, bool secret) {
+  const std::string shown = secret ? std::string(text.size(), '*') : base::WideToUtf8(text);
+  Say("types \"" + shown + "\" into " + base::WideToUtf8(field));
+  const auto result = driver_.Type(window, field, text);
+  if (!result) {
+    GiveUp("cannot type into " + base::WideToUtf8(field) + ": " + result.error);
+    return false;
+  }
+  return true;
+}
+
+bool DemoAutopilot::Click(HWND window, const std::wstring& control) {
+  Say("clicks " + base::WideToUtf8(control));
+  const auto result = driver_.Click(window, control);
+  if (!result) {
+    GiveUp("cannot click " + base::WideToUtf8(control) + ": " + result.error);
+    return false;
+  }
+  printer_.PrintChanges();
+  return true;
+}
+
+std::optional<std::string> DemoAutopilot::ReadCaptchaPicture() const {
+  std::ifstream file(platform::HostFolder() + "VerifyCode.png", std::ios::binary);
+  const std::string png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string text = accountserver::ReadCaptcha(png, kCaptchaLength);
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+void DemoAutopilot::GiveUp(const std::string& why) {
+  if (stop_) {
+    return;  // the host is going away: nobody is left to tell
+  }
+  Say("gives up: " + why);
+  printer_.PrintAll();
+  for (HWND window : driver_.FindWindows(kBackgroundWindowClass)) {
+    (void)ui::kit::PostMessageW(window, ui::kit::WM_CLOSE, 0, 0);
+  }
+}
+
+void DemoAutopilot::Pause() const { std::this_thread::sleep_for(kPollInterval); }
+
+}  // namespace orrin::demo

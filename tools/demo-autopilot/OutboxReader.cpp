@@ -1,0 +1,47 @@
+#include "OutboxReader.h"
+
+#include <fstream>
+#include <thread>
+
+namespace orrin::demo {
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+
+}  // namespace
+
+std::streamoff OutboxReader::Mark() const {
+  std::ifstream file(path_, std::ios::binary | std::ios::ate);
+  return file ? static_cast<std::streamoff>(file.tellg()) : 0;
+}
+
+std::optional<std::string> OutboxReader::FindSmsCode(const std::string& phone, std::streamoff mark) const {
+  std::ifstream file(path_, std::ios::binary);
+  if (!file.seekg(mark)) {
+    return std::nullopt;
+  }
+  const std::string prefix = "outbox: sms to " + phone + " (login): code ";
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.starts_with(prefix)) {
+      return line.substr(prefix.size());
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> OutboxReader::WaitForSmsCode(const std::string& phone, std::streamoff mark,
+                                                        std::chrono::milliseconds timeout,
+                                                        const std::atomic<bool>& stop) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!stop && std::chrono::steady_clock::now() < deadline) {
+    if (auto code = FindSmsCode(phone, mark)) {
+      return code;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return std::nullopt;
+}
+
+}  // namespace orrin::demo

@@ -1,0 +1,33 @@
+#pragma once
+// The demo's stand-in for the player's phone: the account server writes every code it "sends" as
+// a line "outbox: sms to <phone> (login): code <code>" to its output, which the demo keeps in a
+// file. The reader finds the code sent to a phone after a given point of that file.
+//
+// Threading: one thread at a time.
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace orrin::demo {
+
+class OutboxReader {
+ public:
+  explicit OutboxReader(std::string path) : path_(std::move(path)) {}
+
+  // Where the file ends now: codes sent from here on are found by WaitForSmsCode.
+  [[nodiscard]] std::streamoff Mark() const;
+  // The first SMS code for `phone` written after `mark`; empty when none came within `timeout` or
+  // `stop` was set.
+  [[nodiscard]] std::optional<std::string> WaitForSmsCode(const std::string& phone, std::streamoff mark,
+                                                          std::chrono::milliseconds timeout,
+                                                          const std::atomic<bool>& stop) const;
+
+ private:
+  [[nodiscard]] std::optional<std::string> FindSmsCode(const std::string& phone, std::streamoff mark) const;
+
+  std::string path_;
+};
+
+}  // namespace orrin::demo
