@@ -1,5 +1,7 @@
 #include "support/RecordingListener.h"
 
+#include <algorithm>
+
 namespace orrin::test {
 
 namespace {
@@ -28,9 +30,17 @@ void RecordingListener::Clear() {
   calls_.clear();
 }
 
+bool RecordingListener::WaitForCall(const std::string& call, std::chrono::milliseconds watchdog) const {
+  std::unique_lock lock(mutex_);
+  return recorded_.wait_for(lock, watchdog, [&] { return std::ranges::find(calls_, call) != calls_.end(); });
+}
+
 void RecordingListener::Record(std::string call) {
-  std::lock_guard guard(mutex_);
-  calls_.push_back(std::move(call));
+  {
+    std::lock_guard guard(mutex_);
+    calls_.push_back(std::move(call));
+  }
+  recorded_.notify_all();
 }
 
 }  // namespace orrin::test
