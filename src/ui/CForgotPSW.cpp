@@ -31,8 +31,8 @@ constexpr size_t kMinPasswordLength = 8;
 // The code type the server sends and checks for a password reset.
 constexpr char kForgetPurpose[] = "forget";
 
-// Whether the countdown timer of a recovery window is armed: one flag for the process (see
-// ResendCountdown.h for why every window must stop its countdown before it is destroyed).
+// Whether the countdown timer of a recovery window is armed: one flag for the process. A window
+// destroyed mid-countdown leaves it set; the next window clears it when it shows its first stage.
 std::atomic<bool> countdownArmed{false};
 
 void SetUpPasswordRow(const PasswordRow& row, bool wantTab) {
@@ -61,9 +61,6 @@ kit::LRESULT CForgotPSW::HandleMessage(kit::UINT message, kit::WPARAM wParam, ki
   }
   if (message == kit::WM_SHOWWINDOW) {
     OnShownOrHidden();
-  } else if (message == kit::WM_DESTROY) {
-    // A window destroyed mid-countdown (its flow ended) must not leave the shared flag armed.
-    countdown_.Stop();
   }
   return CWndBaseVirtual::HandleMessage(message, wParam, lParam);
 }

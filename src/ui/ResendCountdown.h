@@ -9,9 +9,9 @@
 // button with text colour 0 and hover colour 0xFFAAAAAA, kills the timer and resets to 60 seconds.
 //
 // `armed` records that the timer runs. It is supplied by the owning window class, one flag for all
-// its windows in the process, and cleared by Stop. The owner must stop the countdown before its
-// window is destroyed: a flag left armed would keep the next window of its class from arming its
-// own timer, and that window's countdown would stand still at 59.
+// its windows in the process, and cleared by Stop. A flag left armed keeps the next Start from
+// arming the timer (the count would stand still at 59), so an owner stops the countdown before it
+// can start one: the windows do so when they show their first stage, at initialisation too.
 //
 // Threading: window thread only (the thread of the window that owns the button and the timer).
 

@@ -512,6 +512,8 @@ TEST_F(CForgotPSWTest, FailedResendShowsAtTheButtonAndDoesNotStartTheCountdown) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const size_t codesBefore = CodesSentTo(email);
+    // Checked before a fault is injected, so that a failure here leaves no fault for the next test.
+    ASSERT_TRUE(Read(window, L"GetCodeRepet").enabled) << "the countdown started after a failed resend";
     if (c.closedPort) {
       UseClosedPort();
     } else {
@@ -579,8 +581,8 @@ TEST_F(CForgotPSWTest, LeavingStopsTheCountdownSwitchesByTheModeAndComesBackAtTh
   }
 }
 
-// A flow that ends while a countdown runs destroys the window without hiding it first; the next
-// recovery window's countdown must still run.
+// A flow that ends while a countdown runs destroys the window without hiding it, so the shared
+// armed flag stays set; the next recovery window's countdown must still run.
 TEST_F(CForgotPSWTest, CountdownOfAWindowDestroyedMidwayDoesNotStallTheNextOne) {
   const std::string email = "fg.ended@example.com";
   ASSERT_NO_FATAL_FAILURE(CreateAccountWithMail("fgEnded01", "oldpass1", email));
