@@ -32,6 +32,16 @@ bool ServerCallSucceeded(CWndBaseVirtual& window, kit::Control* control, bool co
   return true;
 }
 
+WndKind ReturnKindForMode(session::SessionMode mode) {
+  if (mode == session::SessionMode::Login) {
+    return WndKind::NormalLogin;
+  }
+  if (mode == session::SessionMode::Downloader) {
+    return WndKind::DownloadWnd;
+  }
+  return WndKind::AccountSettings;
+}
+
 void SetUpField(kit::RichEdit& field, std::wstring_view hint, int limit, bool wantTab) {
   field.SetHintText(hint);
   if (limit > 0) {

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "session/UserInfo.h"
 #include "ui/CWndBaseVirtual.h"
+#include "ui/WndKindTitle.h"
 #include "ui/kit/Option.h"
 #include "ui/kit/RichEdit.h"
 #include "ui/kit/WindowMessages.h"
@@ -38,6 +40,10 @@ void OpenAgreementPage(std::string_view path);
 // not complete, the error table's text for a non-zero errno. True when the call succeeded.
 [[nodiscard]] bool ServerCallSucceeded(CWndBaseVirtual& window, kit::Control* control, bool completed,
                                        int32_t errnoValue);
+
+// Where a window opened from a flow's main window goes back to: the login window in Login mode,
+// the downloader's window in Downloader mode, the account centre in every other mode.
+[[nodiscard]] WndKind ReturnKindForMode(session::SessionMode mode);
 
 // Hint, white background, mouse input; a limit when `limit` is positive; the tab key kept by the
 // field when `wantTab`.

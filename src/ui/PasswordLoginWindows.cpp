@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ui/CForgotPSW.h"
 #include "ui/CImmediateRegister.h"
 #include "ui/CNormalWnd.h"
 #include "ui/WindowFactory.h"
@@ -23,6 +24,9 @@ void RegisterPasswordLoginWindows() {
           window->SetBindMode(argument != 0);
         }
       });
+  RegisterWindowKind(WndKind::ForgotPassword, [](HWND owner, kit::LPARAM) -> std::unique_ptr<CWndBaseVirtual> {
+    return std::make_unique<CForgotPSW>(owner);
+  });
 }
 
 }  // namespace orrin::ui

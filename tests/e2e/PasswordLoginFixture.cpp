@@ -37,7 +37,6 @@ struct StandIn {
 
 constexpr StandIn kStandIns[] = {
     {WndKind::Authentication, L"RealAuthentication", L"RealAuthentication.xml"},
-    {WndKind::ForgotPassword, L"forgot_password", L"forgot_password.xml"},
     {WndKind::AccountSettings, L"AccountSetting", L"AccountSetting.xml"},
     {WndKind::DownloadWnd, L"download_login", L"download_login.xml"},
 };
