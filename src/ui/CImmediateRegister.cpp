@@ -52,14 +52,7 @@ void CImmediateRegister::Notify(kit::Notification& notification) {
 }
 
 void CImmediateRegister::OnClose() {
-  WndKind back = WndKind::AccountSettings;
-  const auto mode = session::CSessionMgr::Instance().mode.load();
-  if (mode == session::SessionMode::Login) {
-    back = WndKind::NormalLogin;
-  } else if (mode == session::SessionMode::Downloader) {
-    back = WndKind::DownloadWnd;
-  }
-  kit::PostMessageW(GetOwner(), kit::WM_SDK_SWITCH, static_cast<kit::WPARAM>(back), 0);
+  kit::PostMessageW(GetOwner(), kit::WM_SDK_SWITCH, static_cast<kit::WPARAM>(ReturnKindForMode()), 0);
 }
 
 void CImmediateRegister::OnConfirm(kit::Control* button) {
