@@ -4,6 +4,7 @@
 
 #include "ui/CImmediateRegister.h"
 #include "ui/CNormalWnd.h"
+#include "ui/CPhoneLogin.h"
 #include "ui/WindowFactory.h"
 
 namespace orrin::ui {
@@ -23,6 +24,11 @@ void RegisterPasswordLoginWindows() {
           window->SetBindMode(argument != 0);
         }
       });
+  // The bind value is the argument of the switch that makes the phone window (1 from the account
+  // centre); later switches to it keep the value it was made with.
+  RegisterWindowKind(WndKind::PhoneLogin, [](HWND owner, kit::LPARAM argument) -> std::unique_ptr<CWndBaseVirtual> {
+    return std::make_unique<CPhoneLogin>(owner, static_cast<int>(argument));
+  });
 }
 
 }  // namespace orrin::ui

@@ -1,6 +1,6 @@
 #pragma once
-// Adds the password login window (NormalLogin) and the registration window (ImmediateRegister) to
-// the factory table. The library calls it once at start-up, before any flow runs.
+// Adds the password login window (NormalLogin), the registration window (ImmediateRegister) and
+// the phone login window (PhoneLogin) to the factory table. The library calls it once at start-up, before any flow runs.
 
 namespace orrin::ui {
 
