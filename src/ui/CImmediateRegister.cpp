@@ -52,8 +52,7 @@ void CImmediateRegister::Notify(kit::Notification& notification) {
 }
 
 void CImmediateRegister::OnClose() {
-  const WndKind back = ReturnKindForMode(session::CSessionMgr::Instance().mode.load());
-  kit::PostMessageW(GetOwner(), kit::WM_SDK_SWITCH, static_cast<kit::WPARAM>(back), 0);
+  kit::PostMessageW(GetOwner(), kit::WM_SDK_SWITCH, static_cast<kit::WPARAM>(ReturnKindForMode()), 0);
 }
 
 void CImmediateRegister::OnConfirm(kit::Control* button) {

@@ -1,7 +1,5 @@
 #include "ui/CNormalWnd.h"
 
-#include <cstring>
-
 #include "base/Text.h"
 #include "net/CGameApi.h"
 #include "net/RsaCrypto.h"
@@ -9,7 +7,6 @@
 #include "stats/StaticWrapper.h"
 #include "ui/LoginInputChecks.h"
 #include "ui/LoginWindowSupport.h"
-#include "ui/WindowFactory.h"
 #include "ui/kit/MessageApi.h"
 #include "ui/kit/Notification.h"
 #include "ui/kit/SdkMessages.h"
@@ -18,7 +15,6 @@ namespace orrin::ui {
 
 namespace {
 
-constexpr size_t kWebLoginBufferSize = 256;
 constexpr std::wstring_view kRecoveryNeedsAccount = L"找回密码前,请先输入账户名!";
 
 }  // namespace
@@ -96,9 +92,9 @@ bool CNormalWnd::OnGatedClick(const std::wstring& name, kit::Control* sender) {
   if (name == L"PHlogin") {
     SwitchTo(WndKind::PhoneLogin);
   } else if (name == L"WXlogin") {
-    SwitchToWebLogin(WndKind::WeChatLogin, api.WeChatWebLoginUrl("0"));
+    SwitchToWebLogin(GetOwner(), WndKind::WeChatLogin, api.WeChatWebLoginUrl("0"));
   } else if (name == L"QQlogin") {
-    SwitchToWebLogin(WndKind::QQLogin, api.QQWebLoginUrl("0"));
+    SwitchToWebLogin(GetOwner(), WndKind::QQLogin, api.QQWebLoginUrl("0"));
   } else if (name == L"Register") {
     OnVisitorRegister(sender);
   } else {
@@ -108,10 +104,8 @@ bool CNormalWnd::OnGatedClick(const std::wstring& name, kit::Control* sender) {
 }
 
 void CNormalWnd::OnClose() {
-  auto& session = session::CSessionMgr::Instance();
-  const auto mode = session.mode.load();
-  if (mode == session::SessionMode::Login || mode == session::SessionMode::Downloader) {
-    session.OnLoginFinish(false);
+  if (InLoginMode()) {
+    session::CSessionMgr::Instance().OnLoginFinish(false);
   }
   kit::PostMessageW(GetOwner(), kit::WM_CLOSE, 0, 0);
 }
@@ -153,17 +147,6 @@ void CNormalWnd::OnForgotPassword(kit::Control* link) {
   // The recovery window reads the account name from the session; it is not checked here.
   session.user.username = base::WideToUtf8(account);
   SwitchTo(WndKind::ForgotPassword);
-}
-
-void CNormalWnd::SwitchToWebLogin(WndKind kind, const std::string& address) {
-  // Without a web-login window nobody would take the buffer over: the switch would change nothing.
-  if (!FindWindowKind(kind)) {
-    return;
-  }
-  // The web-login window takes over the buffer (new[]) and frees it once it has read the address.
-  auto* buffer = new char[kWebLoginBufferSize]{};
-  std::strncpy(buffer, address.c_str(), kWebLoginBufferSize - 1);
-  SwitchTo(kind, reinterpret_cast<kit::LPARAM>(buffer));
 }
 
 void CNormalWnd::OnShown() {

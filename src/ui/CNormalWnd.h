@@ -39,7 +39,6 @@ class CNormalWnd final : public CWndBaseVirtual {
   void OnPasswordLogin(kit::Control* button);
   void OnVisitorRegister(kit::Control* button);
   void OnForgotPassword(kit::Control* link);
-  void SwitchToWebLogin(WndKind kind, const std::string& address);
   void FinishLoginStep(kit::Control* control, bool completed, int32_t errnoValue);
   void OnShown();
   void SwitchTo(WndKind kind, kit::LPARAM argument = 0);

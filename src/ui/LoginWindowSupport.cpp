@@ -1,11 +1,22 @@
 #include "ui/LoginWindowSupport.h"
 
+#include <cstring>
 #include <string>
 
 #include "net/ErrorCodeTable.h"
 #include "platform/Shell.h"
+#include "session/CSessionMgr.h"
+#include "ui/WindowFactory.h"
+#include "ui/kit/MessageApi.h"
+#include "ui/kit/SdkMessages.h"
 
 namespace orrin::ui {
+
+namespace {
+
+constexpr size_t kWebLoginBufferSize = 256;
+
+}  // namespace
 
 bool AgreementAccepted(CWndBaseVirtual& window, kit::Option& agreement) {
   if (agreement.IsSelected()) {
@@ -51,5 +62,21 @@ void SetUpField(kit::RichEdit& field, std::wstring_view hint, int limit, bool wa
   field.SetDefaultCharFormat(kit::CharFormat{.backColor = 0xFFFFFF});
   field.SetMouseEnabled(true);
 }
+
+void SwitchToWebLogin(HWND owner, WndKind kind, const std::string& address) {
+  if (!FindWindowKind(kind)) {
+    return;
+  }
+  auto* buffer = new char[kWebLoginBufferSize]{};
+  std::strncpy(buffer, address.c_str(), kWebLoginBufferSize - 1);
+  kit::PostMessageW(owner, kit::WM_SDK_SWITCH, static_cast<kit::WPARAM>(kind), reinterpret_cast<kit::LPARAM>(buffer));
+}
+
+bool InLoginMode() {
+  const auto mode = session::CSessionMgr::Instance().mode.load();
+  return mode == session::SessionMode::Login || mode == session::SessionMode::Downloader;
+}
+
+WndKind ReturnKindForMode() { return ReturnKindForMode(session::CSessionMgr::Instance().mode.load()); }
 
 }  // namespace orrin::ui

@@ -1,11 +1,13 @@
 #pragma once
-// What the password login and registration windows share besides their input checks: the
+// What the login windows (password, registration, phone) share besides their input checks: the
 // agreement gate, the two agreement pages, the outcome of a server call shown as an error tip,
-// and the field set-up.
+// the field set-up, the hand-off to the QQ and WeChat web login and the window a secondary login
+// window goes back to.
 //
 // Threading: window thread only.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "session/UserInfo.h"
@@ -48,5 +50,18 @@ void OpenAgreementPage(std::string_view path);
 // Hint, white background, mouse input; a limit when `limit` is positive; the tab key kept by the
 // field when `wantTab`.
 void SetUpField(kit::RichEdit& field, std::wstring_view hint, int limit, bool wantTab);
+
+// Asks the background window `owner` to show the web-login window `kind` (QQLogin or WeChatLogin)
+// with `address`, handed over in a new 256-byte buffer that the web-login window takes over and
+// frees once it has read it. Does nothing when no window exists for `kind`: nobody would take the
+// buffer, and the switch would change nothing anyway.
+void SwitchToWebLogin(HWND owner, WndKind kind, const std::string& address);
+
+// Whether the session's mode is one that signs a player in (Login or Downloader), as opposed to
+// the account centre or the payment page.
+[[nodiscard]] bool InLoginMode();
+
+// ReturnKindForMode for the session's current mode.
+[[nodiscard]] WndKind ReturnKindForMode();
 
 }  // namespace orrin::ui

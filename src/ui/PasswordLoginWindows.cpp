@@ -5,6 +5,7 @@
 #include "ui/CForgotPSW.h"
 #include "ui/CImmediateRegister.h"
 #include "ui/CNormalWnd.h"
+#include "ui/CPhoneLogin.h"
 #include "ui/WindowFactory.h"
 
 namespace orrin::ui {
@@ -26,6 +27,11 @@ void RegisterPasswordLoginWindows() {
       });
   RegisterWindowKind(WndKind::ForgotPassword, [](HWND owner, kit::LPARAM) -> std::unique_ptr<CWndBaseVirtual> {
     return std::make_unique<CForgotPSW>(owner);
+  });
+  // The bind value is the argument of the switch that makes the phone window (1 from the account
+  // centre); later switches to it keep the value it was made with.
+  RegisterWindowKind(WndKind::PhoneLogin, [](HWND owner, kit::LPARAM argument) -> std::unique_ptr<CWndBaseVirtual> {
+    return std::make_unique<CPhoneLogin>(owner, static_cast<int>(argument));
   });
 }
 

@@ -121,18 +121,21 @@ TEST_F(CNormalWndTest, AgreementGateRefusesOnlyTheButtonsThatSignIn) {
   }
 }
 
-// With the box ticked, the other ways in go on: phone, QQ and WeChat post their switch (no window
-// is registered for them here, so the login window stays), the visitor button asks the server.
+// With the box ticked, the other ways in go on: QQ and WeChat post their switch (no window is
+// registered for them here, so the login window stays), the phone button shows the phone window.
 TEST_F(CNormalWndTest, TickedAgreementLetsTheOtherWaysInGoOn) {
   HWND login = OpenLogin();
   TickAgreement(login);
-  for (const wchar_t* button : {L"PHlogin", L"QQlogin", L"WXlogin"}) {
+  for (const wchar_t* button : {L"QQlogin", L"WXlogin"}) {
     SCOPED_TRACE(std::string(button, button + wcslen(button)));
     ASSERT_TRUE(driver_.Click(login, button));
     ASSERT_TRUE(driver_.PumpUntilIdle());
     ExpectNoTip(login);
     EXPECT_TRUE(Visible(kLogin));
   }
+  ASSERT_TRUE(driver_.Click(login, L"PHlogin"));
+  ASSERT_NE(driver_.WaitForWindow(L"login_phone"), nullptr);
+  EXPECT_FALSE(Visible(kLogin));
   EXPECT_TRUE(Server().Requests().empty());
 }
 

@@ -113,6 +113,7 @@ void PasswordLoginTest::SetUp() {
   AccountServerTest::SetUp();
   installedClock_ = std::make_unique<platform::ScopedClock>(clock_);
   installedShell_ = std::make_unique<platform::ScopedShell>(shell_);
+  installedHostFolder_ = std::make_unique<platform::ScopedHostFolder>(hostFolder_.Path() + "/");
   stats::StaticWrapper::Instance().SetSink(&reports_);
   ResetSession(settings_.File("Config.ini"), &listener_);
   kit::SetResourceFolder(ORRIN_SKIN_FOLDER);
@@ -139,6 +140,7 @@ void PasswordLoginTest::TearDown() {
   EXPECT_TRUE(kit::EnumerateWindows().empty()) << "windows left behind";
   ResetSession(settings_.File("Config.ini"), nullptr);
   stats::StaticWrapper::Instance().SetSink(nullptr);
+  installedHostFolder_.reset();
   installedShell_.reset();
   installedClock_.reset();
   AccountServerTest::TearDown();

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ProgramFolders.h"
 #include "platform/Shell.h"
 #include "platform/VirtualClock.h"
 #include "session/UserInfo.h"
@@ -110,6 +111,9 @@ class PasswordLoginTest : public orrin::test::AccountServerTest {
   RecordingReportSink reports_;
   orrin::test::RecordingListener listener_;
   orrin::test::TempDir settings_;
+  // The host executable's folder as the windows see it (the captcha picture is stored there).
+  orrin::test::TempDir hostFolder_;
+  std::unique_ptr<platform::ScopedHostFolder> installedHostFolder_;
   std::unique_ptr<LoginFlow> flow_;
 };
 

@@ -1,4 +1,4 @@
-#include "CaptchaReader.h"
+#include "support/CaptchaReader.h"
 
 #include "BitmapFont.h"
 #include "CaptchaLayout.h"
