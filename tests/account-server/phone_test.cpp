@@ -2,7 +2,7 @@
 // repeated requests run into, fetched and answered the way the SDK's phone window does.
 
 #include "ApiTestSupport.h"
-#include "support/CaptchaReader.h"
+#include "CaptchaReader.h"
 
 #include <regex>
 

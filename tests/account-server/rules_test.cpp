@@ -5,7 +5,7 @@
 #include "ApiTestSupport.h"
 #include "BitmapFont.h"
 #include "CaptchaImage.h"
-#include "support/CaptchaReader.h"
+#include "CaptchaReader.h"
 #include "IdentityNumber.h"
 #include "PaymentRules.h"
 

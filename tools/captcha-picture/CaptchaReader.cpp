@@ -1,4 +1,4 @@
-#include "support/CaptchaReader.h"
+#include "CaptchaReader.h"
 
 #include "BitmapFont.h"
 #include "CaptchaLayout.h"
