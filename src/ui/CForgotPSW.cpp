@@ -1,6 +1,5 @@
 #include "ui/CForgotPSW.h"
 
-#include <atomic>
 #include <string_view>
 
 #include "base/Text.h"
@@ -31,10 +30,6 @@ constexpr size_t kMinPasswordLength = 8;
 // The code type the server sends and checks for a password reset.
 constexpr char kForgetPurpose[] = "forget";
 
-// Whether the countdown timer of a recovery window is armed: one flag for the process. A window
-// destroyed mid-countdown leaves it set; the next window clears it when it shows its first stage.
-std::atomic<bool> countdownArmed{false};
-
 void SetUpPasswordRow(const PasswordRow& row, bool wantTab) {
   SetUpField(row.Masked(), kPasswordHint, kFieldLimit, wantTab);
   SetUpField(row.Plain(), kPasswordHint, kFieldLimit, wantTab);
@@ -42,7 +37,7 @@ void SetUpPasswordRow(const PasswordRow& row, bool wantTab) {
 
 }  // namespace
 
-CForgotPSW::CForgotPSW(HWND owner) : CWndBaseVirtual(owner, WndKind::ForgotPassword), countdown_(countdownArmed) {}
+CForgotPSW::CForgotPSW(HWND owner) : CWndBaseVirtual(owner, WndKind::ForgotPassword) {}
 
 std::wstring CForgotPSW::GetWindowClassName() const { return L"forgot_password"; }
 

@@ -1,64 +1,24 @@
 #include "ui/ResendCountdown.h"
 
-#include <string>
-#include <string_view>
-
-#include "ui/kit/MessageApi.h"
-
 namespace orrin::ui {
 
-namespace {
-
-constexpr std::wstring_view kResendText = L"重新获取";
-constexpr uint32_t kCountingColor = 0xFFAAAAAA;
-
-[[nodiscard]] std::wstring CountingText(int secondsLeft) {
-  return std::wstring(kResendText) + L"（" + std::to_wstring(secondsLeft) + L"s）";
-}
-
-}  // namespace
-
 void ResendCountdown::Attach(HWND window, kit::Button& button) {
-  window_ = window;
   button_ = &button;
+  countdown_.Attach(window, *this);
 }
 
-void ResendCountdown::Start() {
-  if (button_ == nullptr) {
-    return;
-  }
-  secondsLeft_ = kSeconds;
-  Step();
+void ResendCountdown::ShowCounting(const std::wstring& text) {
+  button_->SetTextColor(CodeCountdown::kCountingColor);
+  button_->SetText(text);
 }
 
-void ResendCountdown::Step() {
-  if (button_ == nullptr) {
-    return;
-  }
-  if (secondsLeft_ <= 0) {
-    Stop();
-    return;
-  }
-  --secondsLeft_;
-  button_->SetTextColor(kCountingColor);
-  button_->SetText(CountingText(secondsLeft_));
-  if (!armed_.exchange(true)) {
-    button_->SetEnabled(false);
-    kit::SetTimer(window_, kTimerId, kPeriodMs);
-  }
-}
+void ResendCountdown::ShowStarted() { button_->SetEnabled(false); }
 
-void ResendCountdown::Stop() {
-  if (button_ == nullptr) {
-    return;
-  }
-  armed_ = false;
+void ResendCountdown::ShowStopped() {
   button_->SetEnabled(true);
   button_->SetTextColor(0);
-  button_->SetHotTextColor(kCountingColor);
-  button_->SetText(kResendText);
-  kit::KillTimer(window_, kTimerId);
-  secondsLeft_ = kSeconds;
+  button_->SetHotTextColor(CodeCountdown::kCountingColor);
+  button_->SetText(L"重新获取");
 }
 
 }  // namespace orrin::ui
