@@ -236,7 +236,7 @@ TEST_F(CForgotPSWTest, AddressMustEqualTheBoundOneOnlyWhenTheSessionHoldsOne) {
       EXPECT_FALSE(Read(window, L"eMail").visible);
       EXPECT_TRUE(Read(window, L"GetCodeRepet").visible);
     }
-    EXPECT_EQ(RequestsTo("/account/sendMailCode"), c.sent ? 1u : 0u);
+    EXPECT_EQ(CountRequestsTo("/account/sendMailCode"), c.sent ? 1u : 0u);
     if (c.sent) {
       EXPECT_EQ(LastFormField("/account/sendMailCode", "email"), base::WideToUtf8(c.typed));
       EXPECT_EQ(LastFormField("/account/sendMailCode", "type"), "forget");
@@ -297,7 +297,7 @@ TEST_F(CForgotPSWTest, CodeRequestAndCheckFailuresShowAtNextStepAndKeepTheStage)
     UseServer();
     EXPECT_EQ(Read(window, L"forgot_text").text, kCodeStageTitle);
     EXPECT_FALSE(Read(window, L"reset_psw_group").visible);
-    EXPECT_EQ(RequestsTo("/account/verifyMailCode"), c.checked ? 1u : 0u);
+    EXPECT_EQ(CountRequestsTo("/account/verifyMailCode"), c.checked ? 1u : 0u);
     if (c.checked) {
       EXPECT_EQ(LastFormField("/account/verifyMailCode", "email"), email);
       EXPECT_EQ(LastFormField("/account/verifyMailCode", "code"), base::WideToUtf8(c.code));
@@ -347,7 +347,7 @@ TEST_F(CForgotPSWTest, NewPasswordMustBeRepeatedAndEightCharactersLong) {
     ExpectTipAt(window, L"ChangePsw_btn", c.tip);
     EXPECT_TRUE(Visible(kRecovery));
   }
-  EXPECT_EQ(RequestsTo("/account/setPassword"), 0u);
+  EXPECT_EQ(CountRequestsTo("/account/setPassword"), 0u);
 
   Retype(window, L"newPswEditLock", L"abcdefgh");
   Retype(window, L"newPswEditLock1", L"abcdefgh");

@@ -126,8 +126,8 @@ TEST_F(CImmediateRegisterTest, RegistrationFetchesTheUserAndGoesOnToRealName) {
   ASSERT_TRUE(driver_.Click(window, L"ConfirmRegister"));
   ASSERT_NE(driver_.WaitForWindow(L"RealAuthentication"), nullptr);
   EXPECT_FALSE(Visible(kRegister));
-  EXPECT_EQ(RequestsTo("/account/register"), 1u);
-  EXPECT_EQ(RequestsTo("/account/info"), 1u) << "the session fetches the user record first";
+  EXPECT_EQ(CountRequestsTo("/account/register"), 1u);
+  EXPECT_EQ(CountRequestsTo("/account/info"), 1u) << "the session fetches the user record first";
   EXPECT_EQ(session::CSessionMgr::Instance().user.username, "newuser2");
   EXPECT_TRUE(listener_.Calls().empty());
 }
@@ -161,7 +161,7 @@ TEST_F(CImmediateRegisterTest, ServerErrorsShowAtTheRegisterButton) {
     ExpectTipAt(window, L"ConfirmRegister", c.text);
     UseServer();
     EXPECT_TRUE(Visible(kRegister));
-    EXPECT_EQ(RequestsTo("/account/info"), 0u);
+    EXPECT_EQ(CountRequestsTo("/account/info"), 0u);
     flow_.reset();
     ASSERT_TRUE(driver_.PumpUntilIdle());
   }
@@ -184,9 +184,9 @@ TEST_F(CImmediateRegisterTest, BindModeAttachesTheNameAndReturnsToTheAccountCent
   ASSERT_TRUE(driver_.Type(window, L"pswConfirmEdit", L"secret12"));
   ASSERT_TRUE(driver_.Click(window, L"ConfirmRegister"));
   ASSERT_NE(driver_.WaitForWindow(L"AccountSetting"), nullptr);
-  EXPECT_EQ(RequestsTo("/account/bind"), 1u);
-  EXPECT_EQ(RequestsTo("/account/register"), 0u);
-  EXPECT_EQ(RequestsTo("/account/info"), 1u);
+  EXPECT_EQ(CountRequestsTo("/account/bind"), 1u);
+  EXPECT_EQ(CountRequestsTo("/account/register"), 0u);
+  EXPECT_EQ(CountRequestsTo("/account/info"), 1u);
   EXPECT_TRUE(session::CSessionMgr::Instance().user.bind);
 }
 
@@ -199,8 +199,8 @@ TEST_F(CImmediateRegisterTest, BindModeServerErrorShowsAtTheButton) {
   Server().InjectErrno(2300);
   ASSERT_TRUE(driver_.Click(window, L"ConfirmRegister"));
   ExpectTipAt(window, L"ConfirmRegister", L"渠道注册-绑定账号-准备绑定的账号已存在");
-  EXPECT_EQ(RequestsTo("/account/bind"), 1u);
-  EXPECT_EQ(RequestsTo("/account/register"), 0u);
+  EXPECT_EQ(CountRequestsTo("/account/bind"), 1u);
+  EXPECT_EQ(CountRequestsTo("/account/register"), 0u);
 }
 
 // The bind flag follows the argument of every switch: bind mode first, then register mode in the
@@ -221,8 +221,8 @@ TEST_F(CImmediateRegisterTest, EverySwitchRenewsTheBindFlag) {
   ASSERT_TRUE(driver_.Type(window, L"pswConfirmEdit", L"secret12"));
   ASSERT_TRUE(driver_.Click(window, L"ConfirmRegister"));
   ASSERT_NE(driver_.WaitForWindow(L"AccountSetting"), nullptr);
-  EXPECT_EQ(RequestsTo("/account/register"), 1u);
-  EXPECT_EQ(RequestsTo("/account/bind"), 0u);
+  EXPECT_EQ(CountRequestsTo("/account/register"), 1u);
+  EXPECT_EQ(CountRequestsTo("/account/bind"), 0u);
 }
 
 TEST_F(CImmediateRegisterTest, CloseReturnsToTheLoginWindowOfTheMode) {

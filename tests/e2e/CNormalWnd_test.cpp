@@ -72,7 +72,7 @@ TEST_F(CNormalWndTest, AccountFieldTakesMoreThanTwentyCharactersAndTheCheckRefus
   EXPECT_EQ(driver_.ReadControl(login, L"accEdit")->text.size(), 21u);
   ASSERT_TRUE(driver_.Click(login, L"ConfirmLogin"));
   ExpectTipAt(login, L"accEdit", L"账号格式输入错误");
-  EXPECT_EQ(RequestsTo("/account/login"), 0u);
+  EXPECT_EQ(CountRequestsTo("/account/login"), 0u);
 }
 
 // With the box clear, the buttons that sign in refuse at the box and send nothing; the others work.
@@ -267,7 +267,7 @@ TEST_F(CNormalWndTest, UnverifiedPasswordLoginGoesOnToRealName) {
   EXPECT_FALSE(Visible(kLogin));
   EXPECT_EQ(session::CSessionMgr::Instance().user.username, "player02");
   EXPECT_TRUE(listener_.Calls().empty());
-  EXPECT_EQ(RequestsTo("/account/info"), 0u) << "the login answer already holds the user";
+  EXPECT_EQ(CountRequestsTo("/account/info"), 0u) << "the login answer already holds the user";
 }
 
 TEST_F(CNormalWndTest, VisitorRegistrationGoesOnToRealName) {
@@ -275,7 +275,7 @@ TEST_F(CNormalWndTest, VisitorRegistrationGoesOnToRealName) {
   TickAgreement(login);
   ASSERT_TRUE(driver_.Click(login, L"Register"));
   ASSERT_NE(driver_.WaitForWindow(L"RealAuthentication"), nullptr);
-  EXPECT_EQ(RequestsTo("/account/visitor"), 1u);
+  EXPECT_EQ(CountRequestsTo("/account/visitor"), 1u);
   EXPECT_FALSE(session::CSessionMgr::Instance().user.user_id.empty());
 }
 

@@ -532,7 +532,7 @@ TEST_F(CPhoneLoginTest, CorrectCaptchaAnswerSendsTheCodeAndThePhoneLoginGoesOnTo
   EXPECT_EQ(FormField(logins[0], "captcha_key"), key);
   EXPECT_EQ(FormField(logins[0], "captcha_code"), answer);
   EXPECT_EQ(FormField(logins[0], "bind"), "0");
-  EXPECT_EQ(RequestsTo("/account/info"), 1u) << "the user record is fetched before routing";
+  EXPECT_EQ(CountRequestsTo("/account/info"), 1u) << "the user record is fetched before routing";
   EXPECT_FALSE(session::CSessionMgr::Instance().user.user_id.empty());
   EXPECT_TRUE(listener_.Calls().empty());
 }
@@ -624,8 +624,8 @@ TEST_F(CPhoneLoginTest, VisitorRegistrationFetchesTheUserAndGoesOnToRealName) {
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(driver_.Click(window, L"Register"));
   ASSERT_NE(driver_.WaitForWindow(L"RealAuthentication"), nullptr);
-  EXPECT_EQ(RequestsTo("/account/visitor"), 1u);
-  EXPECT_EQ(RequestsTo("/account/info"), 1u);
+  EXPECT_EQ(CountRequestsTo("/account/visitor"), 1u);
+  EXPECT_EQ(CountRequestsTo("/account/info"), 1u);
   EXPECT_FALSE(session::CSessionMgr::Instance().user.user_id.empty());
 }
 

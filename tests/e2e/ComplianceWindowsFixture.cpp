@@ -189,15 +189,6 @@ std::wstring ComplianceWindowsTest::TipAfterClick(HWND window, std::wstring_view
   return text;
 }
 
-std::vector<accountserver::RecordedRequest> ComplianceWindowsTest::RequestsTo(const std::string& path) const {
-  std::vector<accountserver::RecordedRequest> found;
-  for (auto& request : Server().Requests()) {
-    if (request.path == path) {
-      found.push_back(std::move(request));
-    }
-  }
-  return found;
-}
 
 std::string ComplianceWindowsTest::FormField(const accountserver::RecordedRequest& request, const std::string& name) {
   for (const auto& [field, value] : request.formFields) {

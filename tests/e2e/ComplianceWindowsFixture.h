@@ -100,8 +100,6 @@ class ComplianceWindowsTest : public orrin::test::AccountServerTest {
   [[nodiscard]] std::wstring ShownTip(HWND window);
   // Lets the tip of `window` appear (its timer on the next tick) and returns its text.
   [[nodiscard]] std::wstring TipAfterClick(HWND window, std::wstring_view button);
-  // Requests the server received on `path`.
-  [[nodiscard]] std::vector<accountserver::RecordedRequest> RequestsTo(const std::string& path) const;
   [[nodiscard]] static std::string FormField(const accountserver::RecordedRequest& request, const std::string& name);
   [[nodiscard]] bool IsShown(HWND window);
 

@@ -98,12 +98,6 @@ class LoginPageTest : public test::AccountServerTest {
     return info;
   }
 
-  [[nodiscard]] size_t RequestsTo(const std::string& path) const {
-    size_t count = 0;
-    for (const auto& request : Server().Requests()) count += request.path == path ? 1 : 0;
-    return count;
-  }
-
   test::TempDir game_;
   test::TempDir cache_;
   platform::ScopedHostFolder hostFolder_{game_.Path() + "/"};
@@ -182,7 +176,7 @@ TEST_F(LoginPageTest, ACachedTokenLogsInWithoutAWindow) {
   // Synchronous, as a game without its own loop calls it: it returns once the login is done.
   EXPECT_EQ(OpenLoginPage(nullptr, false), 0);
   EXPECT_EQ(listener_.Calls(), std::vector<std::string>{"OnLoginResult(true)"});
-  EXPECT_EQ(RequestsTo("/account/info"), 1u);
+  EXPECT_EQ(CountRequestsTo("/account/info"), 1u);
   EXPECT_TRUE(driver_.FindWindows(kBackgroundWindow).empty()) << "no window for a cached token";
   EXPECT_TRUE(UserInfo().login);
 }

@@ -224,14 +224,6 @@ void PasswordLoginTest::ExpectNoTip(HWND window) {
   LetTipGo();
 }
 
-size_t PasswordLoginTest::RequestsTo(const std::string& path) const {
-  size_t count = 0;
-  for (const auto& request : Server().Requests()) {
-    count += request.path == path ? 1 : 0;
-  }
-  return count;
-}
-
 bool PasswordLoginTest::Visible(const std::wstring& className) {
   HWND window = driver_.FindWindow(className);
   if (window == nullptr) {

@@ -98,8 +98,6 @@ class PasswordLoginTest : public orrin::test::AccountServerTest {
   void ExpectTipAt(HWND window, const std::wstring& control, const std::wstring& text);
   // Expects no tip to appear for `window`.
   void ExpectNoTip(HWND window);
-  // How many API requests on `path` the server received since the test started.
-  [[nodiscard]] size_t RequestsTo(const std::string& path) const;
   [[nodiscard]] bool Visible(const std::wstring& className);
   [[nodiscard]] HWND TipOf(HWND window) const;
 

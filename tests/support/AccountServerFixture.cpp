@@ -80,4 +80,12 @@ void AccountServerTest::TearDown() { net::SetConfiguredCaFile(""); }
 
 std::string AccountServerTest::Url(const std::string& pathAndQuery) { return server_->BaseUrl() + pathAndQuery; }
 
+std::vector<accountserver::RecordedRequest> AccountServerTest::RequestsTo(const std::string& path) {
+  std::vector<accountserver::RecordedRequest> matching;
+  for (auto& request : Server().Requests()) {
+    if (request.path == path) matching.push_back(std::move(request));
+  }
+  return matching;
+}
+
 }  // namespace orrin::test

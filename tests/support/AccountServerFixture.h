@@ -57,6 +57,10 @@ class AccountServerTest : public ::testing::Test {
   static accountserver::AccountServer& Server() { return *server_; }
   // The server's base URL followed by `pathAndQuery` ("/test/echo").
   static std::string Url(const std::string& pathAndQuery);
+  // The requests on `path` the server received since the test started (or its records were
+  // cleared), in arrival order, and how many they are.
+  [[nodiscard]] static std::vector<accountserver::RecordedRequest> RequestsTo(const std::string& path);
+  [[nodiscard]] static size_t CountRequestsTo(const std::string& path) { return RequestsTo(path).size(); }
 
  private:
   static std::unique_ptr<TempDir> dataDir_;
