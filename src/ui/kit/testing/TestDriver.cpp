@@ -155,6 +155,32 @@ struct TaskState {
   bool cancelled = false;  // guarded by mutex: the driver gave up before the task started
 };
 
+// The control `name` of `window` when a user could act on it and it is a `Kind`; otherwise null,
+// with `result` saying why (`notKind` follows the control's description).
+template <typename Kind>
+Kind* UsableControl(HWND window, const std::wstring& name, std::string_view notKind, DriverResult& result) {
+  if (auto refusal = WindowRefusal(window)) {
+    result = DriverResult::Failure(*refusal);
+    return nullptr;
+  }
+  PaintManager* manager = GetWindowPaintManager(window);
+  Control* control = manager != nullptr ? manager->FindControl(name) : nullptr;
+  if (control == nullptr) {
+    result = DriverResult::Failure("no control \"" + Utf8(name) + "\"");
+    return nullptr;
+  }
+  auto* kind = dynamic_cast<Kind*>(control);
+  if (kind == nullptr) {
+    result = DriverResult::Failure(Describe(*control) + std::string(notKind));
+    return nullptr;
+  }
+  if (auto refusal = ControlRefusal(*control)) {
+    result = DriverResult::Failure(*refusal);
+    return nullptr;
+  }
+  return kind;
+}
+
 }  // namespace
 
 TestDriver::TestDriver(platform::VirtualClock* clock, std::chrono::milliseconds watchdog)
@@ -273,26 +299,11 @@ std::vector<ControlState> TestDriver::ReadTree(HWND window) {
 DriverResult TestDriver::Type(HWND window, std::wstring_view name, std::wstring_view typed) {
   auto outcome = std::make_shared<DriverResult>();
   const auto ran = RunOnWindowThread(window, [window, outcome, name = std::wstring(name), text = std::wstring(typed)] {
-    DriverResult& result = *outcome;
-    if (auto refusal = WindowRefusal(window)) {
-      result = DriverResult::Failure(*refusal);
+    RichEdit* field = UsableControl<RichEdit>(window, name, " is not a text field", *outcome);
+    if (field == nullptr) {
       return;
     }
-    PaintManager* manager = GetWindowPaintManager(window);
-    Control* control = manager != nullptr ? manager->FindControl(name) : nullptr;
-    if (control == nullptr) {
-      result = DriverResult::Failure("no control \"" + Utf8(name) + "\"");
-      return;
-    }
-    if (dynamic_cast<RichEdit*>(control) == nullptr) {
-      result = DriverResult::Failure(Describe(*control) + " is not a text field");
-      return;
-    }
-    if (auto refusal = ControlRefusal(*control)) {
-      result = DriverResult::Failure(*refusal);
-      return;
-    }
-    manager->SetFocus(control);
+    GetWindowPaintManager(window)->SetFocus(field);
     for (wchar_t ch : text) {
       SendMessageW(window, WM_CHAR, static_cast<WPARAM>(ch), 0);
     }
@@ -304,24 +315,11 @@ DriverResult TestDriver::Click(HWND window, std::wstring_view name) {
   auto outcome = std::make_shared<DriverResult>();
   const auto ran = RunOnWindowThread(window, [window, outcome, name = std::wstring(name)] {
     DriverResult& result = *outcome;
-    if (auto refusal = WindowRefusal(window)) {
-      result = DriverResult::Failure(*refusal);
+    Control* control = UsableControl<Button>(window, name, " does not respond to clicks", result);
+    if (control == nullptr) {
       return;
     }
     PaintManager* manager = GetWindowPaintManager(window);
-    Control* control = manager != nullptr ? manager->FindControl(name) : nullptr;
-    if (control == nullptr) {
-      result = DriverResult::Failure("no control \"" + Utf8(name) + "\"");
-      return;
-    }
-    if (dynamic_cast<Button*>(control) == nullptr) {
-      result = DriverResult::Failure(Describe(*control) + " does not respond to clicks");
-      return;
-    }
-    if (auto refusal = ControlRefusal(*control)) {
-      result = DriverResult::Failure(*refusal);
-      return;
-    }
     if (manager->IsUpdateNeeded()) {
       manager->UpdateLayout();
     }
