@@ -4,6 +4,7 @@
 
 #include "base/Text.h"
 #include "net/CGameApi.h"
+#include "support/StandInWindow.h"
 #include "ui/CBKWnd.h"
 #include "ui/ComplianceWindows.h"
 #include "ui/WindowFactory.h"
@@ -18,13 +19,7 @@ namespace {
 
 using namespace kit;
 
-struct StandIn {
-  WndKind kind;
-  const wchar_t* className;
-  const wchar_t* layout;
-};
-
-constexpr StandIn kStandIns[] = {
+constexpr orrin::test::StandIn kStandIns[] = {
     {WndKind::NormalLogin, L"login_normal", L"login_normal.xml"},
     {WndKind::DownloadWnd, L"download_login", L"download_login.xml"},
     {WndKind::AccountSettings, L"AccountSetting", L"AccountSetting.xml"},
@@ -58,45 +53,6 @@ int RecordingReportSink::Count(std::wstring_view action) const {
       std::count_if(events_.begin(), events_.end(), [&](const auto& event) { return event.first == action; }));
 }
 
-StandInWindow::StandInWindow(HWND owner, WndKind kind, std::wstring className, std::wstring layout)
-    : CWndBaseVirtual(owner, kind), className_(std::move(className)), layout_(std::move(layout)) {}
-
-FlowThread::FlowThread(std::function<void()> body) {
-  thread_ = std::thread([this, body = std::move(body)] {
-    body();
-    finished_.set_value();
-  });
-}
-
-FlowThread::FlowThread(WndKind kind)
-    : FlowThread([kind] { (void)RunBackgroundWindow(nullptr, static_cast<int>(kind), nullptr); }) {}
-
-FlowThread::~FlowThread() {
-  if (!thread_.joinable()) {
-    return;
-  }
-  if (!Ended()) {
-    for (HWND window : TestDriver().FindWindows(L"Brumvel")) {
-      PostMessageW(window, WM_CLOSE, 0, 0);
-    }
-  }
-  if (done_.wait_for(10s) == std::future_status::ready) {
-    thread_.join();
-  } else {
-    thread_.detach();  // a hung flow fails its test instead of hanging the run
-  }
-}
-
-bool FlowThread::Join(std::chrono::milliseconds watchdog) {
-  if (done_.wait_for(watchdog) != std::future_status::ready) {
-    return false;
-  }
-  thread_.join();
-  return true;
-}
-
-bool FlowThread::Ended() const { return done_.wait_for(0s) == std::future_status::ready; }
-
 platform::WallTime ComplianceWindowsTest::DefaultWallStart() {
   using namespace std::chrono;
   return platform::WallTime{sys_days{2024y / June / 10} + 12h};
@@ -108,11 +64,7 @@ void ComplianceWindowsTest::SetUp() {
   ASSERT_TRUE(net::CGameApi::Instance().Init("com.orrin.test", "1001", "device", Server().BaseUrl(), ""));
   SetResourceFolder(ORRIN_SKIN_FOLDER);
   RegisterComplianceWindows();
-  for (const StandIn& standIn : kStandIns) {
-    RegisterWindowKind(standIn.kind, [standIn](HWND owner, LPARAM) -> std::unique_ptr<CWndBaseVirtual> {
-      return std::make_unique<StandInWindow>(owner, standIn.kind, standIn.className, standIn.layout);
-    });
-  }
+  orrin::test::RegisterStandIns(kStandIns);
   ResetSessionWindows(session_);
   session_.listener = &listener_;
   session_.settingsPath = base::Utf8ToWide(settings_.File("Config.ini"));
@@ -151,7 +103,7 @@ void ComplianceWindowsTest::UseWallStart(platform::WallTime wallStart) {
 }
 
 HWND ComplianceWindowsTest::StartFlow(WndKind kind, std::wstring_view className) {
-  flow_ = std::make_unique<FlowThread>(kind);
+  flow_ = std::make_unique<FlowThread>(nullptr, kind);
   return driver_->WaitForWindow(className);
 }
 

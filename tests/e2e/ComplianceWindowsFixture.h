@@ -10,11 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "session/CSessionMgr.h"
 #include "stats/StaticWrapper.h"
 #include "support/AccountServerFixture.h"
+#include "support/FlowThread.h"
 #include "support/RecordingListener.h"
 #include "support/TempDir.h"
 #include "ui/CWndBaseVirtual.h"
@@ -44,38 +43,7 @@ class RecordingReportSink final : public stats::IReportSink {
   std::vector<std::pair<std::wstring, std::wstring>> events_;  // guarded by mutex_
 };
 
-// A window the compliance windows switch to, with its real layout and nothing else.
-class StandInWindow final : public CWndBaseVirtual {
- public:
-  StandInWindow(HWND owner, WndKind kind, std::wstring className, std::wstring layout);
-  [[nodiscard]] std::wstring GetWindowClassName() const override { return className_; }
-  [[nodiscard]] std::wstring GetSkinFile() override { return layout_; }
-
- private:
-  std::wstring className_;
-  std::wstring layout_;
-};
-
-// RunBackgroundWindow(nullptr, kind, 0) on a thread of its own. A flow still running at the end is
-// closed; one that even then does not end is left behind so that the test fails instead of hanging.
-class FlowThread {
- public:
-  // Runs `body` on the thread; it runs the flow's modal loop somewhere inside.
-  explicit FlowThread(std::function<void()> body);
-  explicit FlowThread(WndKind kind);
-  ~FlowThread();
-  FlowThread(const FlowThread&) = delete;
-  FlowThread& operator=(const FlowThread&) = delete;
-
-  // Waits at most `watchdog` of real time for the flow to end.
-  [[nodiscard]] bool Join(std::chrono::milliseconds watchdog = 10s);
-  [[nodiscard]] bool Ended() const;
-
- private:
-  std::promise<void> finished_;
-  std::future<void> done_ = finished_.get_future();
-  std::thread thread_;
-};
+using orrin::test::FlowThread;
 
 class ComplianceWindowsTest : public orrin::test::AccountServerTest {
  protected:

@@ -5,6 +5,7 @@
 #include "net/CGameApi.h"
 #include "net/RsaCrypto.h"
 #include "session/CSessionMgr.h"
+#include "support/StandInWindow.h"
 #include "ui/CBKWnd.h"
 #include "ui/PasswordLoginWindows.h"
 #include "ui/WindowFactory.h"
@@ -16,26 +17,8 @@ namespace orrin::ui::e2e {
 
 namespace {
 
-// A window of a kind these windows lead to, built elsewhere: its real layout, nothing else.
-class StandInWindow final : public CWndBaseVirtual {
- public:
-  StandInWindow(HWND owner, WndKind kind, std::wstring className, std::wstring layout)
-      : CWndBaseVirtual(owner, kind), className_(std::move(className)), layout_(std::move(layout)) {}
-  [[nodiscard]] std::wstring GetWindowClassName() const override { return className_; }
-  [[nodiscard]] std::wstring GetSkinFile() override { return layout_; }
-
- private:
-  std::wstring className_;
-  std::wstring layout_;
-};
-
-struct StandIn {
-  WndKind kind;
-  const wchar_t* className;
-  const wchar_t* layout;
-};
-
-constexpr StandIn kStandIns[] = {
+// The kinds these windows lead to that are built elsewhere.
+constexpr orrin::test::StandIn kStandIns[] = {
     {WndKind::Authentication, L"RealAuthentication", L"RealAuthentication.xml"},
     {WndKind::AccountSettings, L"AccountSetting", L"AccountSetting.xml"},
     {WndKind::DownloadWnd, L"download_login", L"download_login.xml"},
@@ -76,38 +59,11 @@ std::vector<std::wstring> RecordingReportSink::Events() const {
   return events_;
 }
 
-LoginFlow::LoginFlow(session::SessionMode mode, WndKind kind, kit::LPARAM argument) {
-  thread_ = std::thread([this, mode, kind, argument] {
-    session::CSessionMgr::Instance().mode = mode;
-    (void)RunBackgroundWindow(nullptr, static_cast<int>(kind), reinterpret_cast<void*>(argument));
-    finished_.set_value();
-  });
-}
-
-LoginFlow::~LoginFlow() {
-  if (!thread_.joinable()) {
-    return;
-  }
-  if (done_.wait_for(0s) != std::future_status::ready) {
-    for (HWND window : kit::TestDriver().FindWindows(L"Brumvel")) {
-      kit::PostMessageW(window, kit::WM_CLOSE, 0, 0);
-    }
-  }
-  if (done_.wait_for(10s) == std::future_status::ready) {
-    thread_.join();
-  } else {
-    thread_.detach();  // a hung flow fails its test instead of hanging the run
-    ADD_FAILURE() << "the flow did not end";
-  }
-}
-
-bool LoginFlow::Join(std::chrono::milliseconds watchdog) {
-  if (done_.wait_for(watchdog) != std::future_status::ready) {
-    return false;
-  }
-  thread_.join();
-  return true;
-}
+LoginFlow::LoginFlow(session::SessionMode mode, WndKind kind, kit::LPARAM argument)
+    : FlowThread([mode, kind, argument] {
+        session::CSessionMgr::Instance().mode = mode;
+        (void)RunBackgroundWindow(nullptr, static_cast<int>(kind), reinterpret_cast<void*>(argument));
+      }) {}
 
 void PasswordLoginTest::SetUp() {
   AccountServerTest::SetUp();
@@ -118,11 +74,7 @@ void PasswordLoginTest::SetUp() {
   ResetSession(settings_.File("Config.ini"), &listener_);
   kit::SetResourceFolder(ORRIN_SKIN_FOLDER);
   RegisterPasswordLoginWindows();
-  for (const StandIn& standIn : kStandIns) {
-    RegisterWindowKind(standIn.kind, [standIn](HWND owner, kit::LPARAM) -> std::unique_ptr<CWndBaseVirtual> {
-      return std::make_unique<StandInWindow>(owner, standIn.kind, standIn.className, standIn.layout);
-    });
-  }
+  orrin::test::RegisterStandIns(kStandIns);
   UseServer();
   int32_t errnoValue = 1;
   ASSERT_TRUE(net::CGameApi::Instance().GetPublicKey(errnoValue));

@@ -7,11 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/ProgramFolders.h"
@@ -20,6 +18,7 @@
 #include "session/UserInfo.h"
 #include "stats/StaticWrapper.h"
 #include "support/AccountServerFixture.h"
+#include "support/FlowThread.h"
 #include "support/RecordingListener.h"
 #include "support/TempDir.h"
 #include "ui/CWndBaseVirtual.h"
@@ -52,21 +51,11 @@ class RecordingReportSink final : public stats::IReportSink {
   std::vector<std::wstring> events_;  // guarded by mutex_
 };
 
-// Runs RunBackgroundWindow(nullptr, kind, argument) on a thread of its own after setting the
-// session's mode, as an asynchronous page opener does. A flow still running at the end is closed.
-class LoginFlow {
+// RunBackgroundWindow(nullptr, kind, argument) on a flow thread after setting the session's mode,
+// as an asynchronous page opener does.
+class LoginFlow final : public orrin::test::FlowThread {
  public:
   LoginFlow(session::SessionMode mode, WndKind kind, kit::LPARAM argument = 0);
-  ~LoginFlow();
-  LoginFlow(const LoginFlow&) = delete;
-  LoginFlow& operator=(const LoginFlow&) = delete;
-
-  [[nodiscard]] bool Join(std::chrono::milliseconds watchdog = 10s);
-
- private:
-  std::promise<void> finished_;
-  std::future<void> done_ = finished_.get_future();
-  std::thread thread_;
 };
 
 // An error tip as the user sees it.

@@ -123,37 +123,6 @@ std::unique_ptr<HostWindow> OpenHost(const RECT& rect) {
   return host;
 }
 
-Flow::Flow(HWND host, WndKind kind, LPARAM argument) {
-  thread_ = std::thread([this, host, kind, argument] {
-    code_ = RunBackgroundWindow(host, static_cast<int>(kind), reinterpret_cast<void*>(argument));
-    finished_.set_value();
-  });
-}
-
-Flow::~Flow() {
-  if (!thread_.joinable()) {
-    return;
-  }
-  if (done_.wait_for(0s) != std::future_status::ready) {
-    for (HWND window : TestDriver().FindWindows(L"Brumvel")) {
-      PostMessageW(window, WM_CLOSE, 0, 0);
-    }
-  }
-  if (done_.wait_for(10s) == std::future_status::ready) {
-    thread_.join();
-  } else {
-    thread_.detach();  // a hung flow fails its test instead of hanging the run
-  }
-}
-
-bool Flow::Join(std::chrono::milliseconds watchdog) {
-  if (done_.wait_for(watchdog) != std::future_status::ready) {
-    return false;
-  }
-  thread_.join();
-  return true;
-}
-
 FrameworkTest::FrameworkTest() {
   ResetSession();
   WriteSkinFile("MainBK.xml", kBackgroundLayout);

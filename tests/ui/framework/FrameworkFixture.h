@@ -7,16 +7,15 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/VirtualClock.h"
+#include "support/FlowThread.h"
 #include "support/TempDir.h"
 #include "ui/CBKWnd.h"
 #include "ui/CWndBaseVirtual.h"
@@ -86,27 +85,7 @@ class HostWindow final : public WindowImplBase {
 };
 [[nodiscard]] std::unique_ptr<HostWindow> OpenHost(const RECT& rect);
 
-// Runs RunBackgroundWindow(host, kind, argument) on a thread of its own, as an asynchronous page
-// opener would. A flow still running at the end is closed (and, if even that hangs, left behind
-// so that the test fails instead of hanging).
-class Flow {
- public:
-  Flow(HWND host, WndKind kind, LPARAM argument = 0);
-  ~Flow();
-  Flow(const Flow&) = delete;
-  Flow& operator=(const Flow&) = delete;
-
-  // Waits for the flow to end, at most `watchdog` in real time.
-  [[nodiscard]] bool Join(std::chrono::milliseconds watchdog = 10s);
-  // RunBackgroundWindow's result; valid after Join.
-  [[nodiscard]] int Code() const { return code_; }
-
- private:
-  std::atomic<int> code_{-1};
-  std::promise<void> finished_;
-  std::future<void> done_ = finished_.get_future();
-  std::thread thread_;
-};
+using Flow = orrin::test::FlowThread;
 
 // The virtual clock, the driver, a temporary skin with the test layouts registered as the kit's
 // resource folder, and the test windows registered for NormalLogin, PhoneLogin, AccountSettings,
