@@ -175,7 +175,7 @@ int CHttpClient::SetCommonOptions(const char* method, const std::string& url, co
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_DEFAULT_PROTOCOL, "https");
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  return ToTransportResult(ApplyVerifiedTls(handle, caFile));
+  return ToTransportResult(ApplyTransferSecurity(handle, caFile));
 }
 
 void CHttpClient::ApplySystemProxy(const std::string& url) {

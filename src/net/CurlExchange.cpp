@@ -42,7 +42,11 @@ bool RefusesAnswer(FileSink& sink) {
 
 }  // namespace
 
-CURLcode ApplyVerifiedTls(CURL* handle, const std::string& extraCaFile) {
+CURLcode ApplyTransferSecurity(CURL* handle, const std::string& extraCaFile) {
+  if (const CURLcode result = curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https"); result != CURLE_OK) {
+    return result;
+  }
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   if (extraCaFile.empty()) {

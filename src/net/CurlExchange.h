@@ -10,11 +10,13 @@
 
 namespace orrin::net {
 
+// Speaks only HTTP and HTTPS, after redirects too: an address handed over by a server (a captcha
+// picture, a statistics address) can never make the transfer read a local file or another scheme.
 // Verifies the peer's certificate and host name. With a non-empty `extraCaFile` its certificates
 // are added to the system's trusted roots of every new TLS connection; the string must outlive the
 // transfers made with these options. An unreadable file fails the connection with
 // CURLE_SSL_CACERT_BADFILE.
-[[nodiscard]] CURLcode ApplyVerifiedTls(CURL* handle, const std::string& extraCaFile);
+[[nodiscard]] CURLcode ApplyTransferSecurity(CURL* handle, const std::string& extraCaFile);
 
 // No proxy for the next transfers, whatever the environment names.
 void ApplyDirectConnection(CURL* handle);

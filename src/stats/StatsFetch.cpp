@@ -81,7 +81,7 @@ int FetchUrl(const std::string& wireUrl, const std::string& extraCaFile) {
   if (const CURLcode result = ApplyGetOptions(handle.get(), wireUrl); result != CURLE_OK) {
     return result;
   }
-  if (const CURLcode result = net::ApplyVerifiedTls(handle.get(), extraCaFile); result != CURLE_OK) {
+  if (const CURLcode result = net::ApplyTransferSecurity(handle.get(), extraCaFile); result != CURLE_OK) {
     return result;
   }
   return curl_easy_perform(handle.get());

@@ -79,6 +79,10 @@ class FileTransfersTest : public AccountServerTest {
 
   TempDir dir_;
   std::string path_ = dir_.File("game_package.zip");
+  std::string localFile_ = [this] {
+    WriteFile(dir_.File("private.txt"), "not for the network");
+    return dir_.File("private.txt");
+  }();
   CHttpClient client_;
 };
 
@@ -103,6 +107,8 @@ TEST_F(FileTransfersTest, DownloadToFileFailures) {
   const Case cases[] = {
       {"folder missing: no request", dir_.File("missing/VerifyCode.png"), Url("/test/file?size=10"), 0},
       {"error status: no error page in the file", path_, Url("/test/file"), 1},
+      // An address from a server must not copy a local file into the download.
+      {"a local file's address: nothing read", path_, "file://" + localFile_, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
