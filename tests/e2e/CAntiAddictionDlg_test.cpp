@@ -61,8 +61,8 @@ TEST_F(AntiAddictionTest, ThePayDialogShowsThePaymentText) {
   const HWND dialog = Open(WndKind::AntiAddictionPay);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(ShownTexts(dialog), L"pay_tips");
-  EXPECT_GE(reports_.Count(L"Open_CanNotPay"), 1);
-  EXPECT_EQ(reports_.Count(L"Open_CanNotPlay"), 0);
+  EXPECT_GE(reports_.Count("Open_CanNotPay"), 1);
+  EXPECT_EQ(reports_.Count("Open_CanNotPlay"), 0);
   EXPECT_EQ(driver_->ReadWindow(dialog)->title, L"AntiAddictionPay");
   CloseFlow();
 }
@@ -72,7 +72,7 @@ TEST_F(AntiAddictionTest, EveryShowReadsTheAgeAgainAndReportsAgain) {
   const HWND dialog = Open(WndKind::AntiAddictionPlay);
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(driver_->PumpUntilIdle());
-  const int opened = reports_.Count(L"Open_CanNotPlay");
+  const int opened = reports_.Count("Open_CanNotPlay");
   EXPECT_EQ(opened, 2) << "one at initialisation, one at the first show";
   EXPECT_EQ(ShownTexts(dialog), L"can_not_play");
 
@@ -83,7 +83,7 @@ TEST_F(AntiAddictionTest, EveryShowReadsTheAgeAgainAndReportsAgain) {
   ASSERT_EQ(driver_->WaitForWindow(L"login_AntiAddiction"), dialog) << "the same dialog is shown again";
   ASSERT_TRUE(driver_->PumpUntilIdle());
   EXPECT_EQ(ShownTexts(dialog), L"not_play_time");
-  EXPECT_EQ(reports_.Count(L"Open_CanNotPlay"), opened + 1);
+  EXPECT_EQ(reports_.Count("Open_CanNotPlay"), opened + 1);
   CloseFlow();
 }
 

@@ -70,7 +70,7 @@ TEST_F(CalendarTest, TheMonthOfTheClockIsDrawnWithItsHolidays) {
   const HWND window = Open();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(driver_->ReadControl(window, L"Year_Month")->text, L"2024年6月 ");
-  EXPECT_EQ(reports_.Count(L"Open_CCalendar"), 1);
+  EXPECT_EQ(reports_.Count("Open_CCalendar"), 1);
   const auto sent = RequestsTo("/sdk/holidays");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(FormField(sent[0], "year"), "2024");
@@ -192,7 +192,7 @@ TEST_F(CalendarTest, BothButtonsLeadToTheAccountSettingsAndTheMonthStaysOnReopen
     EXPECT_EQ(DayCells(Grid(window)), 30) << "the grid is not drawn twice";
   }
   EXPECT_EQ(RequestsTo("/sdk/holidays").size(), 1u);
-  EXPECT_EQ(reports_.Count(L"Open_CCalendar"), 1);
+  EXPECT_EQ(reports_.Count("Open_CCalendar"), 1);
   CloseFlow();
 }
 

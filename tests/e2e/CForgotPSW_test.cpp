@@ -188,7 +188,7 @@ TEST_F(CForgotPSWTest, OpensAtTheEmailStageWithItsFieldsSetUp) {
   ExpectEmailStage(window);
   EXPECT_TRUE(Read(window, L"emailEdit").focused);
   const auto events = reports_.Events();
-  EXPECT_NE(std::find(events.begin(), events.end(), L"Open_CForgotPSW/Success"), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "Open_CForgotPSW/Success"), events.end());
   EXPECT_TRUE(Server().Requests().empty());
 }
 

@@ -54,7 +54,7 @@ TEST_F(CImmediateRegisterTest, FieldsHaveTheirHintsLimitsAndTabKeys) {
   ASSERT_TRUE(driver_.Type(window, L"accEdit", L"abcdefghij0123456789xyz"));
   EXPECT_EQ(driver_.ReadControl(window, L"accEdit")->text, L"abcdefghij0123456789");
   const auto events = reports_.Events();
-  EXPECT_NE(std::find(events.begin(), events.end(), L"Open_CImmediateRegister/Success"), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "Open_CImmediateRegister/Success"), events.end());
 }
 
 TEST_F(CImmediateRegisterTest, AgreementGateRefusesOnlyTheRegisterButton) {

@@ -62,7 +62,7 @@ TEST_F(CNormalWndTest, FieldsHaveTheirHintsLimitsAndTabKeys) {
   }
   EXPECT_TRUE(driver_.ReadControl(login, L"accEdit")->focused) << "the account field has the focus";
   const auto events = reports_.Events();
-  EXPECT_NE(std::find(events.begin(), events.end(), L"Open_CNormalWnd/Success"), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "Open_CNormalWnd/Success"), events.end());
 }
 
 TEST_F(CNormalWndTest, AccountFieldTakesMoreThanTwentyCharactersAndTheCheckRefusesThem) {

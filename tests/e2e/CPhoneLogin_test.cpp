@@ -195,7 +195,7 @@ TEST_F(CPhoneLoginTest, OpensInThePhoneStageWithItsFieldsSetUp) {
   ExpectNoCountdown(window);
   EXPECT_TRUE(driver_.ReadControl(window, L"PhoneEdit")->focused) << "the phone field has the focus";
   const auto events = reports_.Events();
-  EXPECT_NE(std::find(events.begin(), events.end(), L"Open_CPhoneLogin/Success"), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "Open_CPhoneLogin/Success"), events.end());
 
   // The limits hold for typing: 12 digits give 11, 7 code characters give 6.
   ASSERT_TRUE(driver_.Type(window, L"PhoneEdit", L"138001380001"));

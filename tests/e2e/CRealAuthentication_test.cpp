@@ -52,7 +52,7 @@ TEST_F(RealAuthenticationTest, FieldsAreSetUpAndTheOpeningIsReported) {
   EXPECT_FALSE(name->wantTab);
   EXPECT_EQ(number->limit, 30);
   EXPECT_TRUE(number->wantTab);
-  EXPECT_EQ(reports_.Count(L"Open_CRealAuthentication"), 1);
+  EXPECT_EQ(reports_.Count("Open_CRealAuthentication"), 1);
   const auto info = driver_->ReadWindow(window);
   ASSERT_TRUE(info);
   EXPECT_EQ(info->title, L"Authentication");

@@ -37,22 +37,6 @@ void ResetSessionWindows(session::CSessionMgr& session) {
 
 }  // namespace
 
-void RecordingReportSink::OnReport(const std::wstring& action, const std::wstring& actionMsg) {
-  std::lock_guard guard(mutex_);
-  events_.emplace_back(action, actionMsg);
-}
-
-std::vector<std::pair<std::wstring, std::wstring>> RecordingReportSink::Events() const {
-  std::lock_guard guard(mutex_);
-  return events_;
-}
-
-int RecordingReportSink::Count(std::wstring_view action) const {
-  std::lock_guard guard(mutex_);
-  return static_cast<int>(
-      std::count_if(events_.begin(), events_.end(), [&](const auto& event) { return event.first == action; }));
-}
-
 platform::WallTime ComplianceWindowsTest::DefaultWallStart() {
   using namespace std::chrono;
   return platform::WallTime{sys_days{2024y / June / 10} + 12h};

@@ -11,9 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/VirtualClock.h"
@@ -22,6 +20,7 @@
 #include "support/AccountServerFixture.h"
 #include "support/FlowThread.h"
 #include "support/RecordingListener.h"
+#include "support/RecordingSink.h"
 #include "support/TempDir.h"
 #include "ui/CWndBaseVirtual.h"
 #include "ui/kit/testing/TestDriver.h"
@@ -30,18 +29,6 @@ namespace orrin::ui::test {
 
 using namespace std::chrono_literals;
 using session::SessionMode;
-
-// Keeps every reported statistics event as (action, result).
-class RecordingReportSink final : public stats::IReportSink {
- public:
-  void OnReport(const std::wstring& action, const std::wstring& actionMsg) override;
-  [[nodiscard]] std::vector<std::pair<std::wstring, std::wstring>> Events() const;
-  [[nodiscard]] int Count(std::wstring_view action) const;
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::pair<std::wstring, std::wstring>> events_;  // guarded by mutex_
-};
 
 using orrin::test::FlowThread;
 
@@ -73,7 +60,7 @@ class ComplianceWindowsTest : public orrin::test::AccountServerTest {
 
   session::CSessionMgr& session_ = session::CSessionMgr::Instance();
   orrin::test::RecordingListener listener_;
-  RecordingReportSink reports_;
+  orrin::test::RecordingSink reports_;
   orrin::test::TempDir settings_;
   std::unique_ptr<platform::VirtualClock> clock_;
   std::unique_ptr<platform::ScopedClock> installedClock_;

@@ -49,16 +49,6 @@ std::vector<std::string> RecordingShell::Opened() const {
   return opened_;
 }
 
-void RecordingReportSink::OnReport(const std::wstring& action, const std::wstring& actionMsg) {
-  std::lock_guard guard(mutex_);
-  events_.push_back(action + L"/" + actionMsg);
-}
-
-std::vector<std::wstring> RecordingReportSink::Events() const {
-  std::lock_guard guard(mutex_);
-  return events_;
-}
-
 LoginFlow::LoginFlow(session::SessionMode mode, WndKind kind, kit::LPARAM argument)
     : FlowThread([mode, kind, argument] {
         session::CSessionMgr::Instance().mode = mode;

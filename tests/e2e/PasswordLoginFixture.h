@@ -20,6 +20,7 @@
 #include "support/AccountServerFixture.h"
 #include "support/FlowThread.h"
 #include "support/RecordingListener.h"
+#include "support/RecordingSink.h"
 #include "support/TempDir.h"
 #include "ui/CWndBaseVirtual.h"
 #include "ui/WndKindTitle.h"
@@ -38,17 +39,6 @@ class RecordingShell final : public platform::IShell {
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> opened_;  // guarded by mutex_
-};
-
-// Remembers every reported statistics event as "action/result".
-class RecordingReportSink final : public stats::IReportSink {
- public:
-  void OnReport(const std::wstring& action, const std::wstring& actionMsg) override;
-  [[nodiscard]] std::vector<std::wstring> Events() const;
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::wstring> events_;  // guarded by mutex_
 };
 
 // RunBackgroundWindow(nullptr, kind, argument) on a flow thread after setting the session's mode,
@@ -95,7 +85,7 @@ class PasswordLoginTest : public orrin::test::AccountServerTest {
   kit::TestDriver driver_{&clock_, 10s};
   RecordingShell shell_;
   std::unique_ptr<platform::ScopedShell> installedShell_;
-  RecordingReportSink reports_;
+  orrin::test::RecordingSink reports_;
   orrin::test::RecordingListener listener_;
   orrin::test::TempDir settings_;
   // The host executable's folder as the windows see it (the captcha picture is stored there).

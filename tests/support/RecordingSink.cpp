@@ -1,5 +1,6 @@
 #include "support/RecordingSink.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/Text.h"
@@ -14,6 +15,13 @@ void RecordingSink::OnReport(const std::wstring& action, const std::wstring& act
 std::vector<std::string> RecordingSink::Events() const {
   std::lock_guard guard(mutex_);
   return events_;
+}
+
+int RecordingSink::Count(std::string_view action) const {
+  std::lock_guard guard(mutex_);
+  return static_cast<int>(std::ranges::count_if(events_, [&](const std::string& event) {
+    return event.size() > action.size() && event.starts_with(action) && event[action.size()] == '/';
+  }));
 }
 
 std::vector<std::string> RecordingSink::Take() {

@@ -3,6 +3,7 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "stats/StaticWrapper.h"
@@ -16,6 +17,8 @@ class RecordingSink final : public stats::IReportSink {
   [[nodiscard]] std::vector<std::string> Events() const;
   // Every event so far, forgetting them.
   std::vector<std::string> Take();
+  // How many events of `action` were reported so far, whatever their message.
+  [[nodiscard]] int Count(std::string_view action) const;
 
  private:
   mutable std::mutex mutex_;
