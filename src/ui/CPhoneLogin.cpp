@@ -11,6 +11,7 @@
 #include "ui/LoginInputChecks.h"
 #include "ui/LoginWindowSupport.h"
 #include "ui/PhoneCaptcha.h"
+#include "ui/kit/ImageDescription.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/MessageApi.h"
 #include "ui/kit/Notification.h"
@@ -270,7 +271,7 @@ void CPhoneLogin::ShowCaptchaPicture() {
   captchaPicture_->SetBkImage(L"");
   captchaPicture_->Invalidate();
   (void)GetPaintManager().RemoveImage(picturePath_);
-  captchaPicture_->SetBkImage(L"file='" + picturePath_ + L"'");
+  captchaPicture_->SetBkImage(kit::ImageDescription::DescribeFile(picturePath_));
 }
 
 void CPhoneLogin::OnShown() {

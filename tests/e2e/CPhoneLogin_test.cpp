@@ -424,6 +424,21 @@ TEST_F(CPhoneLoginTest, CountdownsOfTwoFlowsRunSideBySide) {
   ExpectCountdownAt(second, 58);
 }
 
+// A game installed below a folder whose name holds an apostrophe still shows its captcha.
+TEST_F(CPhoneLoginTest, CaptchaPictureInAFolderWithAnApostropheIsShown) {
+  const std::string folder = hostFolder_.File("o'neil");
+  ASSERT_TRUE(std::filesystem::create_directories(folder));
+  platform::ScopedHostFolder apostropheFolder(folder + "/");
+  HWND window = OpenPhone();
+  ASSERT_NE(window, nullptr);
+  ReachCaptchaStage(window, NewPhone());
+  const auto picture = driver_.ReadControl(window, L"VerifyCodePng");
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(picture->bkImageFile, Wide(folder + "/VerifyCode.png"));
+  EXPECT_TRUE(picture->bkImageCached);
+  EXPECT_EQ(picture->bkImageWidth, 262);
+}
+
 TEST_F(CPhoneLoginTest, ServerCaptchaShowsItsPictureAndChangingItFetchesANewOne) {
   const std::string phone = NewPhone();
   HWND window = OpenPhone();

@@ -38,6 +38,16 @@ void Apply(ImageDescription& image, std::wstring_view key, std::wstring_view val
 
 }  // namespace
 
+std::wstring ImageDescription::DescribeFile(std::wstring_view path) {
+  const bool hasSingle = path.find(L'\'') != std::wstring_view::npos;
+  const bool hasDouble = path.find(L'"') != std::wstring_view::npos;
+  if (hasSingle && hasDouble) {
+    return {};
+  }
+  const wchar_t quote = hasSingle ? L'"' : L'\'';
+  return L"file=" + std::wstring(1, quote) + std::wstring(path) + std::wstring(1, quote);
+}
+
 ImageDescription ImageDescription::Parse(std::wstring_view text) {
   ImageDescription image;
   text = Trim(text);

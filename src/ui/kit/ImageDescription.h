@@ -25,6 +25,10 @@ struct ImageDescription {
 
   // An empty text gives an empty file name. Parsing stops at the first malformed pair.
   [[nodiscard]] static ImageDescription Parse(std::wstring_view text);
+  // The description "file='path'" that Parse reads back as `path`: quoted with " instead when the
+  // path holds a ' (a folder such as /home/o'neil/). Empty for a path that holds both quotes,
+  // which no description can name.
+  [[nodiscard]] static std::wstring DescribeFile(std::wstring_view path);
 };
 
 }  // namespace orrin::ui::kit

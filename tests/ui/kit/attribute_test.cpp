@@ -56,6 +56,19 @@ TEST(ImageDescriptions, PlainNamesAndKeyValueLists) {
   EXPECT_EQ(ImageDescription::Parse(L"").file, L"");
 }
 
+TEST(ImageDescriptions, AFileDescriptionReadsBackAsItsPath) {
+  const wchar_t* const paths[] = {L"/games/brumvel/VerifyCode.png", L"/home/o'neil/game/VerifyCode.png",
+                                  L"/tmp/a \"quoted\" folder/VerifyCode.png", L"/tmp/key=value/VerifyCode.png",
+                                  L"/tmp/游戏/VerifyCode.png"};
+  for (const wchar_t* path : paths) {
+    SCOPED_TRACE(base::WideToUtf8(path));
+    EXPECT_EQ(ImageDescription::Parse(ImageDescription::DescribeFile(path)).file, path);
+  }
+  EXPECT_EQ(ImageDescription::DescribeFile(L"/home/o'neil/game/VerifyCode.png"),
+            L"file=\"/home/o'neil/game/VerifyCode.png\"");
+  EXPECT_EQ(ImageDescription::DescribeFile(L"/tmp/it's \"both\"/x.png"), L"") << "no quote can hold it";
+}
+
 TEST(LayoutFiles, ParseFontsWindowAttributesAndTheTree) {
   std::string error;
   const auto layout = LayoutBuilder::Build(R"(<?xml version="1.0" encoding="utf-8"?>
