@@ -161,34 +161,17 @@ TEST_F(CForgotPSWTest, OpensAtTheEmailStageWithItsFieldsSetUp) {
   HandOverFromLogin("fgOpen01");
   HWND window = OpenRecovery(SessionMode::Login);
   ASSERT_NE(window, nullptr);
-  struct Case {
-    const wchar_t* field;
-    const wchar_t* hint;
-    int limit;  // 0: none set
-    bool wantTab;
-  };
-  const Case cases[] = {
+  const FieldSetUp fields[] = {
       {L"emailEdit", L"请输入绑定的邮箱", 0, false},
       {L"newPswEditLock", L"密码为6到20位，数字+字母组合", 20, false},
       {L"newPswEditUnLock", L"密码为6到20位，数字+字母组合", 20, false},
       {L"newPswEditLock1", L"密码为6到20位，数字+字母组合", 20, true},
       {L"newPswEditUnLock1", L"密码为6到20位，数字+字母组合", 20, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(base::WideToUtf8(c.field));
-    const auto field = Read(window, c.field);
-    EXPECT_EQ(field.hint, c.hint);
-    if (c.limit > 0) {
-      EXPECT_EQ(field.limit, c.limit);
-    }
-    EXPECT_EQ(field.wantTab, c.wantTab);
-    EXPECT_TRUE(field.mouseEnabled);
-    EXPECT_EQ(field.charFormat, kit::CharFormat{.backColor = 0xFFFFFF});
-  }
+  ExpectFieldsSetUp(window, fields);
   ExpectEmailStage(window);
   EXPECT_TRUE(Read(window, L"emailEdit").focused);
-  const auto events = reports_.Events();
-  EXPECT_NE(std::find(events.begin(), events.end(), "Open_CForgotPSW/Success"), events.end());
+  ExpectReported("Open_CForgotPSW");
   EXPECT_TRUE(Server().Requests().empty());
 }
 

@@ -31,30 +31,15 @@ class CImmediateRegisterTest : public PasswordLoginTest {
 TEST_F(CImmediateRegisterTest, FieldsHaveTheirHintsLimitsAndTabKeys) {
   HWND window = OpenRegistration();
   ASSERT_NE(window, nullptr);
-  struct Case {
-    const wchar_t* field;
-    const wchar_t* hint;
-    bool wantTab;
+  const FieldSetUp fields[] = {
+      {L"accEdit", L"账号为6到20位，数字+字母组合", 20, false},
+      {L"pswEdit", L"密码为6到20位，数字+字母组合", 20, false},
+      {L"pswConfirmEdit", L"密码为6到20位，数字+字母组合", 20, true},
   };
-  const Case cases[] = {
-      {L"accEdit", L"账号为6到20位，数字+字母组合", false},
-      {L"pswEdit", L"密码为6到20位，数字+字母组合", false},
-      {L"pswConfirmEdit", L"密码为6到20位，数字+字母组合", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.field, c.field + wcslen(c.field)));
-    const auto field = driver_.ReadControl(window, c.field);
-    ASSERT_TRUE(field.has_value());
-    EXPECT_EQ(field->hint, c.hint);
-    EXPECT_EQ(field->limit, 20);
-    EXPECT_EQ(field->wantTab, c.wantTab);
-    EXPECT_TRUE(field->mouseEnabled);
-    EXPECT_EQ(field->charFormat, kit::CharFormat{.backColor = 0xFFFFFF});
-  }
+  ExpectFieldsSetUp(window, fields);
   ASSERT_TRUE(driver_.Type(window, L"accEdit", L"abcdefghij0123456789xyz"));
   EXPECT_EQ(driver_.ReadControl(window, L"accEdit")->text, L"abcdefghij0123456789");
-  const auto events = reports_.Events();
-  EXPECT_NE(std::find(events.begin(), events.end(), "Open_CImmediateRegister/Success"), events.end());
+  ExpectReported("Open_CImmediateRegister");
 }
 
 TEST_F(CImmediateRegisterTest, AgreementGateRefusesOnlyTheRegisterButton) {

@@ -37,32 +37,15 @@ class CNormalWndTest : public PasswordLoginTest {
 TEST_F(CNormalWndTest, FieldsHaveTheirHintsLimitsAndTabKeys) {
   HWND login = OpenLogin();
   ASSERT_NE(login, nullptr);
-  struct Case {
-    const wchar_t* field;
-    const wchar_t* hint;
-    int limit;  // 0: none set
-    bool wantTab;
-  };
-  const Case cases[] = {
+  const FieldSetUp fields[] = {
       {L"accEdit", L"账号为6到20位，数字+字母组合", 0, false},
       {L"pswEdit", L"密码为6到20位，数字+字母组合", 20, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.field, c.field + wcslen(c.field)));
-    const auto field = driver_.ReadControl(login, c.field);
-    ASSERT_TRUE(field.has_value());
-    EXPECT_EQ(field->hint, c.hint);
-    EXPECT_TRUE(field->hintShown);
-    if (c.limit > 0) {
-      EXPECT_EQ(field->limit, c.limit);
-    }
-    EXPECT_EQ(field->wantTab, c.wantTab);
-    EXPECT_TRUE(field->mouseEnabled);
-    EXPECT_EQ(field->charFormat, kit::CharFormat{.backColor = 0xFFFFFF});
-  }
+  ExpectFieldsSetUp(login, fields);
+  EXPECT_TRUE(driver_.ReadControl(login, L"accEdit")->hintShown);
+  EXPECT_TRUE(driver_.ReadControl(login, L"pswEdit")->hintShown);
   EXPECT_TRUE(driver_.ReadControl(login, L"accEdit")->focused) << "the account field has the focus";
-  const auto events = reports_.Events();
-  EXPECT_NE(std::find(events.begin(), events.end(), "Open_CNormalWnd/Success"), events.end());
+  ExpectReported("Open_CNormalWnd");
 }
 
 TEST_F(CNormalWndTest, AccountFieldTakesMoreThanTwentyCharactersAndTheCheckRefusesThem) {

@@ -171,31 +171,15 @@ class CPhoneLoginTest : public PasswordLoginTest {
 TEST_F(CPhoneLoginTest, OpensInThePhoneStageWithItsFieldsSetUp) {
   HWND window = OpenPhone();
   ASSERT_NE(window, nullptr);
-  struct Case {
-    const wchar_t* field;
-    const wchar_t* hint;
-    int limit;
-    bool wantTab;
-  };
-  const Case cases[] = {
+  const FieldSetUp fields[] = {
       {L"PhoneEdit", L"请输入手机号", 11, false},
       {L"SmsCodeEdit", L"请输入验证码", 6, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.field, c.field + wcslen(c.field)));
-    const auto field = driver_.ReadControl(window, c.field);
-    ASSERT_TRUE(field.has_value());
-    EXPECT_EQ(field->hint, c.hint);
-    EXPECT_EQ(field->limit, c.limit);
-    EXPECT_EQ(field->wantTab, c.wantTab);
-    EXPECT_TRUE(field->mouseEnabled);
-    EXPECT_EQ(field->charFormat, kit::CharFormat{.backColor = 0xFFFFFF});
-  }
+  ExpectFieldsSetUp(window, fields);
   ExpectPhoneStage(window);
   ExpectNoCountdown(window);
   EXPECT_TRUE(driver_.ReadControl(window, L"PhoneEdit")->focused) << "the phone field has the focus";
-  const auto events = reports_.Events();
-  EXPECT_NE(std::find(events.begin(), events.end(), "Open_CPhoneLogin/Success"), events.end());
+  ExpectReported("Open_CPhoneLogin");
 
   // The limits hold for typing: 12 digits give 11, 7 code characters give 6.
   ASSERT_TRUE(driver_.Type(window, L"PhoneEdit", L"138001380001"));

@@ -1,7 +1,9 @@
 #include "PasswordLoginFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "base/Text.h"
 #include "net/CGameApi.h"
 #include "net/RsaCrypto.h"
 #include "session/CSessionMgr.h"
@@ -164,6 +166,26 @@ void PasswordLoginTest::ExpectNoTip(HWND window) {
   const ShownTip tip = NextTip(window);
   EXPECT_FALSE(tip.visible) << "unexpected tip: " << std::string(tip.text.begin(), tip.text.end());
   LetTipGo();
+}
+
+void PasswordLoginTest::ExpectFieldsSetUp(HWND window, std::span<const FieldSetUp> fields) {
+  for (const FieldSetUp& expected : fields) {
+    SCOPED_TRACE(base::WideToUtf8(expected.field));
+    const auto field = driver_.ReadControl(window, expected.field);
+    ASSERT_TRUE(field.has_value());
+    EXPECT_EQ(field->hint, expected.hint);
+    if (expected.limit > 0) {
+      EXPECT_EQ(field->limit, expected.limit);
+    }
+    EXPECT_EQ(field->wantTab, expected.wantTab);
+    EXPECT_TRUE(field->mouseEnabled);
+    EXPECT_EQ(field->charFormat, kit::CharFormat{.backColor = 0xFFFFFF});
+  }
+}
+
+void PasswordLoginTest::ExpectReported(const std::string& action) {
+  const auto events = reports_.Events();
+  EXPECT_NE(std::find(events.begin(), events.end(), action + "/Success"), events.end()) << action;
 }
 
 bool PasswordLoginTest::Visible(const std::wstring& className) {

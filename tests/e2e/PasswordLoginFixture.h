@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,14 @@ class LoginFlow final : public orrin::test::FlowThread {
   LoginFlow(session::SessionMode mode, WndKind kind, kit::LPARAM argument = 0);
 };
 
+// How a login window sets up one of its text fields.
+struct FieldSetUp {
+  const wchar_t* field;
+  const wchar_t* hint;
+  int limit;  // 0: none set
+  bool wantTab;
+};
+
 // An error tip as the user sees it.
 struct ShownTip {
   bool visible = false;
@@ -77,6 +86,11 @@ class PasswordLoginTest : public orrin::test::AccountServerTest {
   void ExpectTipAt(HWND window, const std::wstring& control, const std::wstring& text);
   // Expects no tip to appear for `window`.
   void ExpectNoTip(HWND window);
+  // Expects each field of `window` as set up: its hint, its limit, the tab key, mouse input and
+  // a white background.
+  void ExpectFieldsSetUp(HWND window, std::span<const FieldSetUp> fields);
+  // Expects the statistics event `action` with result "Success" among those reported.
+  void ExpectReported(const std::string& action);
   [[nodiscard]] bool Visible(const std::wstring& className);
   [[nodiscard]] HWND TipOf(HWND window) const;
 
