@@ -155,6 +155,14 @@ struct TaskState {
   bool cancelled = false;  // guarded by mutex: the driver gave up before the task started
 };
 
+// Runs a pending layout pass, as painting would before the user sees the window: a user never
+// clicks or drags a window whose controls have not found their places yet.
+void LayOutIfNeeded(PaintManager& manager) {
+  if (manager.IsUpdateNeeded()) {
+    manager.UpdateLayout();
+  }
+}
+
 // The control `name` of `window` when a user could act on it and it is a `Kind`; otherwise null,
 // with `result` saying why (`notKind` follows the control's description).
 template <typename Kind>
@@ -320,9 +328,7 @@ DriverResult TestDriver::Click(HWND window, std::wstring_view name) {
       return;
     }
     PaintManager* manager = GetWindowPaintManager(window);
-    if (manager->IsUpdateNeeded()) {
-      manager->UpdateLayout();
-    }
+    LayOutIfNeeded(*manager);
     const RECT rect = control->GetPos();
     const POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
     RECT client{};
@@ -363,6 +369,9 @@ DriverResult TestDriver::Drag(HWND window, POINT from, int dx, int dy) {
     if (auto refusal = WindowRefusal(window)) {
       result = DriverResult::Failure(*refusal);
       return;
+    }
+    if (PaintManager* manager = GetWindowPaintManager(window)) {
+      LayOutIfNeeded(*manager);
     }
     RECT rect{};
     GetWindowRect(window, &rect);
