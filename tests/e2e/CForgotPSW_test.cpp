@@ -270,14 +270,8 @@ TEST_F(CForgotPSWTest, CodeRequestAndCheckFailuresShowAtNextStepAndKeepTheStage)
     SCOPED_TRACE(c.label);
     Server().ClearRecords();
     Retype(window, L"emailEdit", c.code);
-    if (c.fault == Fault::ClosedPort) {
-      UseClosedPort();
-    } else if (c.fault == Fault::Errno) {
-      Server().InjectErrno(c.errnoValue);
-    }
-    ASSERT_TRUE(driver_.Click(window, L"NextStep"));
-    ExpectTipAt(window, L"NextStep", c.tip);
-    UseServer();
+    ExpectClickFails(window, L"NextStep", c.fault == Fault::ClosedPort, c.fault == Fault::Errno ? c.errnoValue : 0,
+                     c.tip);
     EXPECT_EQ(Read(window, L"forgot_text").text, kCodeStageTitle);
     EXPECT_FALSE(Read(window, L"reset_psw_group").visible);
     EXPECT_EQ(CountRequestsTo("/account/verifyMailCode"), c.checked ? 1u : 0u);
@@ -497,14 +491,7 @@ TEST_F(CForgotPSWTest, FailedResendShowsAtTheButtonAndDoesNotStartTheCountdown) 
     const size_t codesBefore = CodesSentTo(email);
     // Checked before a fault is injected, so that a failure here leaves no fault for the next test.
     ASSERT_TRUE(Read(window, L"GetCodeRepet").enabled) << "the countdown started after a failed resend";
-    if (c.closedPort) {
-      UseClosedPort();
-    } else {
-      Server().InjectErrno(c.errnoValue);
-    }
-    ASSERT_TRUE(driver_.Click(window, L"GetCodeRepet"));
-    ExpectTipAt(window, L"GetCodeRepet", c.tip);
-    UseServer();
+    ExpectClickFails(window, L"GetCodeRepet", c.closedPort, c.errnoValue, c.tip);
     ExpectCountdownStopped(window);
     EXPECT_EQ(CodesSentTo(email), codesBefore);
     EXPECT_EQ(Read(window, L"forgot_text").text, kCodeStageTitle);

@@ -137,14 +137,7 @@ TEST_F(CImmediateRegisterTest, ServerErrorsShowAtTheRegisterButton) {
     ASSERT_TRUE(driver_.Type(window, L"accEdit", c.account));
     ASSERT_TRUE(driver_.Type(window, L"pswEdit", L"secret12"));
     ASSERT_TRUE(driver_.Type(window, L"pswConfirmEdit", L"secret12"));
-    if (c.dropConnection) {
-      UseClosedPort();
-    } else if (c.injectedErrno != 0) {
-      Server().InjectErrno(c.injectedErrno);
-    }
-    ASSERT_TRUE(driver_.Click(window, L"ConfirmRegister"));
-    ExpectTipAt(window, L"ConfirmRegister", c.text);
-    UseServer();
+    ExpectClickFails(window, L"ConfirmRegister", c.dropConnection, c.injectedErrno, c.text);
     EXPECT_TRUE(Visible(kRegister));
     EXPECT_EQ(CountRequestsTo("/account/info"), 0u);
     flow_.reset();

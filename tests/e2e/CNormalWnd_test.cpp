@@ -223,14 +223,7 @@ TEST_F(CNormalWndTest, ServerErrorsShowAtTheClickedButton) {
   TypeCredentials(login, L"player01", L"secret12");
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::string(c.button, c.button + wcslen(c.button)) << " errno " << c.errnoValue);
-    if (c.dropConnection) {
-      UseClosedPort();
-    } else {
-      Server().InjectErrno(c.errnoValue);
-    }
-    ASSERT_TRUE(driver_.Click(login, c.button));
-    ExpectTipAt(login, c.button, c.text);
-    UseServer();
+    ExpectClickFails(login, c.button, c.dropConnection, c.errnoValue, c.text);
     EXPECT_TRUE(Visible(kLogin));
     EXPECT_EQ(driver_.ReadControl(login, L"accEdit")->text, L"player01") << "the fields keep their contents";
   }

@@ -290,14 +290,7 @@ TEST_F(CPhoneLoginTest, ServerErrorsShowAtTheClickedControl) {
   ASSERT_TRUE(driver_.Type(window, L"SmsCodeEdit", L"123456"));
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::string(c.button, c.button + wcslen(c.button)) << " errno " << c.errnoValue);
-    if (c.dropConnection) {
-      UseClosedPort();
-    } else {
-      Server().InjectErrno(c.errnoValue);
-    }
-    ASSERT_TRUE(driver_.Click(window, c.button));
-    ExpectTipAt(window, c.button, c.text);
-    UseServer();
+    ExpectClickFails(window, c.button, c.dropConnection, c.errnoValue, c.text);
     EXPECT_TRUE(Visible(kPhoneWindow));
     ExpectPhoneStage(window);
     ExpectNoCountdown(window);

@@ -168,6 +168,18 @@ void PasswordLoginTest::ExpectNoTip(HWND window) {
   LetTipGo();
 }
 
+void PasswordLoginTest::ExpectClickFails(HWND window, const std::wstring& button, bool dropConnection,
+                                         int errnoValue, const std::wstring& text) {
+  if (dropConnection) {
+    UseClosedPort();
+  } else if (errnoValue != 0) {
+    Server().InjectErrno(errnoValue);
+  }
+  ASSERT_TRUE(driver_.Click(window, button));
+  ExpectTipAt(window, button, text);
+  UseServer();
+}
+
 void PasswordLoginTest::ExpectFieldsSetUp(HWND window, std::span<const FieldSetUp> fields) {
   for (const FieldSetUp& expected : fields) {
     SCOPED_TRACE(base::WideToUtf8(expected.field));

@@ -86,6 +86,11 @@ class PasswordLoginTest : public orrin::test::AccountServerTest {
   void ExpectTipAt(HWND window, const std::wstring& control, const std::wstring& text);
   // Expects no tip to appear for `window`.
   void ExpectNoTip(HWND window);
+  // Clicks `button` of `window` while the exchange fails: no answer at all with `dropConnection`,
+  // else the server answers `errnoValue` (0: the server's own answer). Expects `text` in a tip at
+  // the button, then points the client at the server again.
+  void ExpectClickFails(HWND window, const std::wstring& button, bool dropConnection, int errnoValue,
+                        const std::wstring& text);
   // Expects each field of `window` as set up: its hint, its limit, the tab key, mouse input and
   // a white background.
   void ExpectFieldsSetUp(HWND window, std::span<const FieldSetUp> fields);
