@@ -5,6 +5,10 @@ function(orrin_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                          -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wconversion
                          -Wno-sign-conversion -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Members marked as guarded by a mutex are checked at every access the compiler can see.
+    target_compile_options(${target} PRIVATE -Wthread-safety)
+  endif()
   if(ORRIN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # The sanitizers change GCC's flow analysis enough to raise false "may be used uninitialized"
     # warnings inside the standard library's <regex>.

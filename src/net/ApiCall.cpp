@@ -6,17 +6,6 @@
 
 namespace orrin::net {
 
-std::string FindTokenLine(const std::string& responseHeaders) {
-  static constexpr std::string_view kMarker = "\nauthorization: ";
-  const size_t found = responseHeaders.find(kMarker);
-  if (found == std::string::npos) {
-    return {};
-  }
-  const size_t start = found + 1;
-  const size_t end = responseHeaders.find("\r\n", start);
-  return responseHeaders.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
 std::string LocalTimeText() {
   const std::time_t now = std::chrono::system_clock::to_time_t(platform::ActiveClock().WallNow());
   std::tm local{};

@@ -3,10 +3,11 @@
 // fills in its blanks.
 //
 // A call posts a multipart form (the seven common fields, "local_time", then the endpoint's own
-// fields) to base URL + path, optionally with the session's token line as a header; it may capture
-// a new token line from the answer's headers; it reads the answer's "errno" (default 1); errno 3100
-// tells the session the token has expired, for the endpoints that watch for it; on errno 0 the
-// answer's "data" object is handed back for the endpoint to read.
+// fields) to base URL + path, optionally with the caller's token as a header; it may capture a new
+// token from the answer's headers; it reads the answer's "errno" (default 1); errno 3100 marks the
+// token as expired, for the endpoints that watch for it; on errno 0 the answer's "data" object is
+// handed back for the endpoint to read. Nothing is written anywhere but into the call's results:
+// the caller decides what the session keeps of them.
 
 #include <json/value.h>
 
@@ -36,6 +37,14 @@ struct EndpointSpec {
   bool logs = false;  // writes the network-error, failure and success lines
 };
 
+// The login token as one call sees it. The caller fills `sent` (the token value, empty for none)
+// and applies the rest afterwards.
+struct CallToken {
+  std::string sent;      // sent as the token header by the calls that carry it
+  std::string captured;  // the token the answer handed out; empty when it handed out none
+  bool expired = false;  // the server said the token has expired (errno 3100), on a watching call
+};
+
 // What one exchange produced.
 struct ApiOutcome {
   int curlCode = 0;   // 0 when the exchange completed
@@ -43,10 +52,6 @@ struct ApiOutcome {
                       // except where an error answer carries details (the captcha address)
   [[nodiscard]] bool Completed() const { return curlCode == 0; }
 };
-
-// The token line in a response's header text: the first line that starts, right after a line
-// feed, with "authorization: " in exactly that letter case, up to its CR LF. Empty when absent.
-[[nodiscard]] std::string FindTokenLine(const std::string& responseHeaders);
 
 // The local wall-clock time of the active clock as "YYYY-MM-DD hh:mm:ss".
 [[nodiscard]] std::string LocalTimeText();

@@ -4,16 +4,15 @@
 #include "base/Text.h"
 #include "net/CurlResult.h"
 #include "net/EndpointTable.h"
+#include "base/IEventSink.h"
 #include "net/JsonReaders.h"
-#include "session/CSessionMgr.h"
-#include "stats/StaticWrapper.h"
+#include "net/TokenHeader.h"
 
 namespace orrin::net {
 
 namespace {
 
 constexpr int32_t kTokenExpired = 3100;
-
 
 }  // namespace
 
@@ -26,6 +25,7 @@ CGameApi& CGameApi::Instance() {
 
 bool CGameApi::Init(const std::string& packageName, const std::string& gameId, const std::string& deviceId,
                     const std::string& urlRoot, const std::string& platform) {
+  std::lock_guard guard(identityMutex_);
   packageName_ = packageName;
   gameId_ = gameId;
   deviceId_ = deviceId;
@@ -42,63 +42,83 @@ bool CGameApi::Init(const std::string& packageName, const std::string& gameId, c
   }
   if (!m_pHttpClient->HasHandle()) {
     SDK_LOG_ERROR("m_pHttpClient initialization failed");
+    transportsReady_ = false;
     m_pHttpClient.reset();
     return false;
   }
   if (m_pHttpHeartBeat) {
+    transportsReady_ = true;
     return true;
   }
   m_pHttpHeartBeat = std::make_unique<CHttpClient>();
   if (!m_pHttpHeartBeat->HasHandle()) {
     SDK_LOG_ERROR("m_pHttpHeartBeat initialization failed");
+    transportsReady_ = false;
     m_pHttpHeartBeat.reset();
     m_pHttpClient.reset();
     return false;
   }
+  transportsReady_ = true;
   return true;
 }
 
-FormFields CGameApi::RequestFields(const FormFields& ownFields) const {
-  FormFields fields = commonFields_;
-  fields.emplace_back("local_time", LocalTimeText());
-  fields.insert(fields.end(), ownFields.begin(), ownFields.end());
-  return fields;
+CGameApi::Identity CGameApi::CurrentIdentity() const {
+  std::lock_guard guard(identityMutex_);
+  return {baseUrl_, platform_, commonFields_};
 }
 
-ApiOutcome CGameApi::Call(const EndpointSpec& endpoint, const FormFields& ownFields, bool sendToken,
+std::string CGameApi::BaseUrl() const { return CurrentIdentity().baseUrl; }
+
+FormFields CGameApi::CommonFields() const { return CurrentIdentity().commonFields; }
+
+CHttpClient* CGameApi::ThreadClient() {
+  if (!transportsReady_) {
+    return nullptr;
+  }
+  // One transport per calling thread, ended with the thread. The library stays started meanwhile:
+  // the transports Init made are never released.
+  thread_local std::unique_ptr<CHttpClient> transport;
+  if (!transport) {
+    transport = std::make_unique<CHttpClient>();
+  }
+  return transport->HasHandle() ? transport.get() : nullptr;
+}
+
+ApiOutcome CGameApi::Call(const EndpointSpec& endpoint, const FormFields& ownFields, bool sendToken, CallToken* token,
                           int32_t& errnoValue) {
-  auto& session = session::CSessionMgr::Instance();
-  CHttpClient* client = endpoint.transport == Transport::Heartbeat ? m_pHttpHeartBeat.get() : m_pHttpClient.get();
   ApiOutcome outcome;
+  CHttpClient* client = ThreadClient();
   if (client == nullptr) {
     outcome.curlCode = kTransportFailedInit;
     return outcome;
   }
 
+  const Identity identity = CurrentIdentity();
   HttpRequest request;
-  request.url = baseUrl_ + endpoint.path;
-  request.formFields = RequestFields(ownFields);
-  if (sendToken && !session.token.empty()) {
-    request.headers.push_back(session.token);
+  request.url = identity.baseUrl + endpoint.path;
+  request.formFields = identity.commonFields;
+  request.formFields.emplace_back("local_time", LocalTimeText());
+  request.formFields.insert(request.formFields.end(), ownFields.begin(), ownFields.end());
+  if (sendToken && token != nullptr && !token->sent.empty()) {
+    request.headers.push_back(TokenHeaderLine(token->sent));
   }
   outcome.curlCode = client->Post(request);
   if (!outcome.Completed()) {
     return outcome;
   }
 
-  const std::string tokenLine =
-      endpoint.capture == TokenCapture::None ? std::string() : FindTokenLine(request.responseHeaders);
-  if (endpoint.capture == TokenCapture::BeforeErrno && !tokenLine.empty()) {
-    session.UpdateToken(tokenLine);
-  }
+  const std::optional<std::string> captured =
+      endpoint.capture == TokenCapture::None ? std::nullopt : FindTokenValue(request.responseHeaders);
   Json::Value root;
   (void)JsonParse(request.responseBody, root);  // an answer that is not JSON reads as missing values
   errnoValue = JsonInt(root, "errno", 1);
-  if (errnoValue == kTokenExpired && endpoint.watchesTokenExpiry) {
-    session.OnTokenExpired();
-  }
-  if (errnoValue == 0 && endpoint.capture == TokenCapture::OnSuccess && !tokenLine.empty()) {
-    session.UpdateToken(tokenLine);
+  if (token != nullptr) {
+    const bool capturable = endpoint.capture == TokenCapture::BeforeErrno ||
+                            (endpoint.capture == TokenCapture::OnSuccess && errnoValue == 0);
+    if (captured && capturable) {
+      token->captured = *captured;
+    }
+    token->expired = errnoValue == kTokenExpired && endpoint.watchesTokenExpiry;
   }
   outcome.data = JsonValue(root, "data");
   return outcome;
@@ -107,7 +127,7 @@ ApiOutcome CGameApi::Call(const EndpointSpec& endpoint, const FormFields& ownFie
 void CGameApi::ReportCall(const EndpointSpec& endpoint, int32_t errnoValue) {
   const std::wstring action = L"API_" + base::Utf8ToWide(endpoint.name);
   const std::wstring message = errnoValue == 0 ? L"Success" : std::to_wstring(static_cast<uint32_t>(errnoValue));
-  stats::StaticWrapper::Instance().Report(action, message);
+  base::ReportEvent(action, message);
 }
 
 void CGameApi::FinishCall(const EndpointSpec& endpoint, const ApiOutcome& outcome, int32_t errnoValue,
@@ -127,23 +147,23 @@ void CGameApi::FinishCall(const EndpointSpec& endpoint, const ApiOutcome& outcom
   SDK_LOG_INFO("%s success%s", endpoint.name, successDetail.c_str());
 }
 
-bool CGameApi::SDKInit(int32_t& errnoValue) {
-  const ApiOutcome outcome = Call(endpoints::kSdkInit, {}, false, errnoValue);
+bool CGameApi::SDKInit(int32_t& errnoValue, std::string& statsUrl) {
+  const ApiOutcome outcome = Call(endpoints::kSdkInit, {}, false, nullptr, errnoValue);
   if (!outcome.Completed()) {
     SDK_LOG_ERROR("SDKInit network error: curlCode=%d", outcome.curlCode);
     return false;
   }
   if (errnoValue == 0) {
-    session::CSessionMgr::Instance().statsUrl = JsonString(outcome.data, "s_url", "");
+    statsUrl = JsonString(outcome.data, "s_url", "");
   }
   SDK_LOG_INFO("SDKInit result: errno=%u", static_cast<uint32_t>(errnoValue));
   return true;
 }
 
-bool CGameApi::GetPublicKey(int32_t& errnoValue) {
-  const ApiOutcome outcome = Call(endpoints::kGetPublicKey, {}, false, errnoValue);
+bool CGameApi::GetPublicKey(int32_t& errnoValue, std::string& pubkey) {
+  const ApiOutcome outcome = Call(endpoints::kGetPublicKey, {}, false, nullptr, errnoValue);
   if (outcome.Completed() && errnoValue == 0) {
-    session::CSessionMgr::Instance().pubkey = JsonString(outcome.data, "pubkey", "");
+    pubkey = JsonString(outcome.data, "pubkey", "");
   }
   ReportCall(endpoints::kGetPublicKey, errnoValue);
   if (!outcome.Completed()) {
@@ -155,26 +175,27 @@ bool CGameApi::GetPublicKey(int32_t& errnoValue) {
 }
 
 std::string CGameApi::DecorateTransferUrl(const std::string& url) const {
-  return url + (url.find('?') == std::string::npos ? "?" : "&") + "platform=" + platform_;
+  return url + (url.find('?') == std::string::npos ? "?" : "&") + "platform=" + CurrentIdentity().platform;
 }
 
 bool CGameApi::DownloadToFile(const std::string& url, const std::wstring& path) {
-  if (!m_pHttpClient || !m_pHttpClient->HasHandle()) {
+  CHttpClient* client = ThreadClient();
+  if (client == nullptr) {
     return false;
   }
-  return net::DownloadToFile(*m_pHttpClient, DecorateTransferUrl(url), path);
+  return net::DownloadToFile(*client, DecorateTransferUrl(url), path);
 }
 
 bool CGameApi::GetFileSize(const std::string& url, uint64_t& size) {
-  if (!m_pHttpClient || !m_pHttpClient->HasHandle()) {
+  if (!transportsReady_) {
     return false;
   }
-  return net::GetFileSize(m_pHttpClient.get(), DecorateTransferUrl(url), size);
+  return net::GetFileSize(ThreadClient(), DecorateTransferUrl(url), size);
 }
 
 bool CGameApi::DownloadFilebyOffset(const std::string& url, const std::wstring& path, uint64_t offset, void* context,
                                     DownloadProgressSink sink, const std::atomic<bool>* stopRequested) {
-  if (!m_pHttpClient || !m_pHttpClient->HasHandle()) {
+  if (!transportsReady_) {
     return false;
   }
   return net::DownloadFilebyOffset(DecorateTransferUrl(url), path, offset, context, sink, stopRequested);

@@ -6,7 +6,7 @@
 #include "net/CGameApi.h"
 #include "net/EndpointTable.h"
 #include "net/JsonReaders.h"
-#include "stats/StaticWrapper.h"
+#include "base/IEventSink.h"
 
 namespace orrin::net {
 
@@ -21,8 +21,8 @@ FormFields OrderFields(const std::string& cpOrderId, const std::string& roleId, 
 
 }  // namespace
 
-bool CGameApi::Holidays(int32_t& errnoValue, const std::string& year, std::vector<std::string>& holidays) {
-  const ApiOutcome outcome = Call(endpoints::kHolidays, {{"year", year}}, false, errnoValue);
+bool CGameApi::Holidays(int32_t& errnoValue, CallToken& token, const std::string& year, std::vector<std::string>& holidays) {
+  const ApiOutcome outcome = Call(endpoints::kHolidays, {{"year", year}}, false, &token, errnoValue);
   if (Succeeded(outcome, errnoValue)) {
     const size_t count = JsonArraySize(outcome.data, "holidays");
     for (size_t i = 0; i < count; ++i) {
@@ -34,11 +34,11 @@ bool CGameApi::Holidays(int32_t& errnoValue, const std::string& year, std::vecto
 }
 
 // A successful heartbeat is silent: it runs every few minutes for the whole session.
-bool CGameApi::SendHeartBeat(int32_t& errnoValue) {
-  const ApiOutcome outcome = Call(endpoints::kSendHeartBeat, {}, true, errnoValue);
+bool CGameApi::SendHeartBeat(int32_t& errnoValue, CallToken& token) {
+  const ApiOutcome outcome = Call(endpoints::kSendHeartBeat, {}, true, &token, errnoValue);
   if (!outcome.Completed()) {
     SDK_LOG_ERROR("SendHeartBeat network error: curlCode=%d", outcome.curlCode);
-    stats::StaticWrapper::Instance().Report(L"NetFail", std::to_wstring(outcome.curlCode));
+    base::ReportEvent(L"NetFail", std::to_wstring(outcome.curlCode));
     return false;
   }
   if (errnoValue != 0) {
@@ -47,8 +47,8 @@ bool CGameApi::SendHeartBeat(int32_t& errnoValue) {
   return true;
 }
 
-bool CGameApi::IsInTimeRange(int32_t& errnoValue, const std::string& year, bool& inTimeRange) {
-  const ApiOutcome outcome = Call(endpoints::kIsInTimeRange, {{"year", year}}, true, errnoValue);
+bool CGameApi::IsInTimeRange(int32_t& errnoValue, CallToken& token, const std::string& year, bool& inTimeRange) {
+  const ApiOutcome outcome = Call(endpoints::kIsInTimeRange, {{"year", year}}, true, &token, errnoValue);
   if (Succeeded(outcome, errnoValue)) {
     inTimeRange = JsonBool(outcome.data, "in_time_range", false);
   }
@@ -58,11 +58,11 @@ bool CGameApi::IsInTimeRange(int32_t& errnoValue, const std::string& year, bool&
   return outcome.Completed();
 }
 
-bool CGameApi::PaySDK(int32_t& errnoValue, const std::string& cpOrderId, const std::string& roleId,
+bool CGameApi::PaySDK(int32_t& errnoValue, CallToken& token, const std::string& cpOrderId, const std::string& roleId,
                       const std::string& roleName, const std::string& productId, std::string& productName,
                       std::string& productPrice) {
   const ApiOutcome outcome =
-      Call(endpoints::kPaySDK, OrderFields(cpOrderId, roleId, roleName, productId), true, errnoValue);
+      Call(endpoints::kPaySDK, OrderFields(cpOrderId, roleId, roleName, productId), true, &token, errnoValue);
   if (Succeeded(outcome, errnoValue)) {
     productName = JsonText(outcome.data, "product_name", "");
     productPrice = JsonText(outcome.data, "product_price", "");
@@ -73,25 +73,25 @@ bool CGameApi::PaySDK(int32_t& errnoValue, const std::string& cpOrderId, const s
   return outcome.Completed();
 }
 
-bool CGameApi::PayWechat(int32_t& errnoValue, const std::string& cpOrderId, const std::string& roleId,
+bool CGameApi::PayWechat(int32_t& errnoValue, CallToken& token, const std::string& cpOrderId, const std::string& roleId,
                          const std::string& roleName, const std::string& productId, const std::string& paySource,
                          std::string& paymentUrl) {
   FormFields fields = OrderFields(cpOrderId, roleId, roleName, productId);
   fields.emplace_back("pay_source", paySource);
-  return PayOrder(endpoints::kPayWechat, errnoValue, fields, cpOrderId, paymentUrl);
+  return PayOrder(endpoints::kPayWechat, errnoValue, token, fields, cpOrderId, paymentUrl);
 }
 
-bool CGameApi::PayAlipay(int32_t& errnoValue, const std::string& cpOrderId, const std::string& roleId,
+bool CGameApi::PayAlipay(int32_t& errnoValue, CallToken& token, const std::string& cpOrderId, const std::string& roleId,
                          const std::string& roleName, const std::string& productId, const std::string& paySource,
                          std::string& paymentUrl) {
   FormFields fields = OrderFields(cpOrderId, roleId, roleName, productId);
   fields.emplace_back("pay_source", paySource);
-  return PayOrder(endpoints::kPayAlipay, errnoValue, fields, cpOrderId, paymentUrl);
+  return PayOrder(endpoints::kPayAlipay, errnoValue, token, fields, cpOrderId, paymentUrl);
 }
 
-bool CGameApi::PayOrder(const EndpointSpec& endpoint, int32_t& errnoValue, const FormFields& order,
+bool CGameApi::PayOrder(const EndpointSpec& endpoint, int32_t& errnoValue, CallToken& token, const FormFields& order,
                         const std::string& cpOrderId, std::string& paymentUrl) {
-  const ApiOutcome outcome = Call(endpoint, order, true, errnoValue);
+  const ApiOutcome outcome = Call(endpoint, order, true, &token, errnoValue);
   if (Succeeded(outcome, errnoValue)) {
     paymentUrl = JsonText(outcome.data, "url", "");
   }

@@ -4,7 +4,7 @@
 
 namespace orrin::net {
 
-void ReadUserObject(const Json::Value& data, session::UserInfo& user, DeleteTimestamp deleteTimestamp) {
+void ReadUserObject(const Json::Value& data, UserInfo& user, DeleteTimestamp deleteTimestamp) {
   user.user_id = JsonString(data, "user_id", "");
   user.is_register = JsonInt(data, "is_register", 0) != 0;
   user.user_email = JsonString(data, "user_email", "");
@@ -17,8 +17,13 @@ void ReadUserObject(const Json::Value& data, session::UserInfo& user, DeleteTime
     user.delete_timestamp = JsonInt64(data, "delete_timestamp", 0);
   }
   user.is_verified = JsonBool(data, "realname_info.is_verified", false);
-  user.age = JsonInt(data, "realname_info.age", 0);
+  user.age = PlausibleAge(JsonInt(data, "realname_info.age", 0));
   user.can_play = JsonBool(data, "realname_info.anti_addiction.can_play", false);
+}
+
+int32_t PlausibleAge(int32_t age) {
+  constexpr int32_t kOldestAge = 150;
+  return age < 0 || age > kOldestAge ? 0 : age;
 }
 
 }  // namespace orrin::net

@@ -4,12 +4,16 @@
 
 #include <json/value.h>
 
-#include "session/UserInfo.h"
+#include "net/UserInfo.h"
 
 namespace orrin::net {
 
 enum class DeleteTimestamp { Read, Keep };
 
-void ReadUserObject(const Json::Value& data, session::UserInfo& user, DeleteTimestamp deleteTimestamp);
+void ReadUserObject(const Json::Value& data, UserInfo& user, DeleteTimestamp deleteTimestamp);
+
+// The age the server gave, or 0 when it is no person's age (below 0 or above 150): a negative age
+// must never reach the host as a huge unsigned number that passes an adult check.
+[[nodiscard]] int32_t PlausibleAge(int32_t age);
 
 }  // namespace orrin::net

@@ -13,12 +13,13 @@
 #include "net/TlsTrust.h"
 #include "sdk/GameConfig.h"
 #include "session/CSessionMgr.h"
+#include "session/SessionApi.h"
 #include "stats/MachineIds.h"
 #include "stats/StaticWrapper.h"
-#include "ui/CBKWnd.h"
-#include "ui/ComplianceWindows.h"
-#include "ui/PasswordLoginWindows.h"
-#include "ui/kit/SkinResources.h"
+#include "ui/framework/CBKWnd.h"
+#include "ui/compliance/ComplianceWindows.h"
+#include "ui/login/PasswordLoginWindows.h"
+#include "kit/SkinResources.h"
 
 namespace orrin::sdk {
 
@@ -34,7 +35,6 @@ void InstallWindows() {
   std::call_once(installed, [] {
     ui::RegisterPasswordLoginWindows();
     ui::RegisterComplianceWindows();
-    session::CSessionMgr::Instance().backgroundWindowRunner = &ui::RunBackgroundWindow;
   });
 }
 
@@ -42,8 +42,8 @@ void InstallWindows() {
 
 CGameSDKMgr::CGameSDKMgr() {
   InstallWindows();
-  const auto status = ui::kit::StartImageSystem(graphicsToken_);
-  if (status != ui::kit::ImageSystemStatus::Ok) {
+  const auto status = kit::StartImageSystem(graphicsToken_);
+  if (status != kit::ImageSystemStatus::Ok) {
     graphicsToken_ = 0;
     std::fputs("Failed to initialize GDI+\n", stderr);
     SDK_LOG_ERROR("GDI+ initialization failed, status: %d", static_cast<int>(status));
@@ -55,12 +55,10 @@ CGameSDKMgr::CGameSDKMgr() {
 CGameSDKMgr::~CGameSDKMgr() {
   SDK_LOG_INFO("CGameSDKMgr destroying, shutting down GDI+ and heartbeat");
   if (graphicsToken_ != 0) {
-    ui::kit::StopImageSystem(graphicsToken_);
+    kit::StopImageSystem(graphicsToken_);
   }
-  session::CSessionMgr::Instance().StopHeartbeat();
-  if (auto* listener = session::CSessionMgr::Instance().listener) {
-    listener->OnReleased();
-  }
+  // Stops the heartbeat; after OnReleased the listener hears nothing until the next creation.
+  session::CSessionMgr::Instance().ReleaseHost();
 }
 
 CGameSDKMgr* CGameSDKMgr::Instance() {
@@ -89,9 +87,8 @@ void CGameSDKMgr::Release() {
 }
 
 void CGameSDKMgr::ReportInitResult(bool success) {
-  if (auto* listener = session::CSessionMgr::Instance().listener) {
-    listener->OnInitResult(success);
-  }
+  session::CSessionMgr::Instance().NotifyHost(
+      [success](QVRGameSDK::IQvrSdkListener& listener) { listener.OnInitResult(success); });
 }
 
 void CGameSDKMgr::Initialize(const SdkInitConfig& config) {
@@ -101,23 +98,23 @@ void CGameSDKMgr::Initialize(const SdkInitConfig& config) {
   GameIdentity identity = IdentityFromRecord(config);
   // The machine identifier names this device to the server.
   const std::string deviceId = stats::GetMid();
-  std::memcpy(&session.statistic, &config.statistic, sizeof session.statistic);
-  session.listener = config.listener;
+  session.SetStatistic(config.statistic);
+  session.AttachHost(config.listener);
 
   const std::string hostFolder = platform::HostFolder();
-  session.settingsPath = base::Utf8ToWide(hostFolder + "Config.ini");
+  session.SetSettingsPath(base::Utf8ToWide(hostFolder + "Config.ini"));
   session.GetTokenFromIni();
 
   ApplyGameConfigFile(hostFolder + "GameConfig.ini", identity);
   if (!identity.packageUrl.empty()) {
-    session.packageUrl = identity.packageUrl;
+    session.SetPackageUrl(identity.packageUrl);
   }
   net::SetConfiguredCaFile(identity.caFile);
   SDK_LOG_INFO("SDK init started, gameId: %s, packageName: %s, urlRoot: %s", identity.gameId.c_str(),
                identity.packageName.c_str(), identity.urlRoot.c_str());
 
-  auto& api = net::CGameApi::Instance();
-  if (!api.Init(identity.packageName, identity.gameId, deviceId, identity.urlRoot, identity.platform)) {
+  auto& api = session::SessionApi::Instance();
+  if (!net::CGameApi::Instance().Init(identity.packageName, identity.gameId, deviceId, identity.urlRoot, identity.platform)) {
     SDK_LOG_ERROR("Network module initialization failed (libcurl load or curl_global_init error)");
     ReportInitResult(false);
     return;
@@ -125,10 +122,10 @@ void CGameSDKMgr::Initialize(const SdkInitConfig& config) {
   int32_t initErrno = 1;
   (void)api.SDKInit(initErrno);  // the statistics address is optional: reports just go nowhere
   auto& reporter = stats::StaticWrapper::Instance();
-  reporter.SetBaseUrl(base::Utf8ToWide(session.statsUrl));
-  reporter.ReloadParams();
+  reporter.SetBaseUrl(base::Utf8ToWide(session.StatsUrl()));
+  reporter.ReloadParams(session.Statistic());
 
-  ui::kit::SetResourceModule(platform::LibraryModuleHandle());
+  kit::SetResourceModule(platform::LibraryModuleHandle());
   if (!RegisterSkin(base::Utf16ToUtf8(base::FromFixedField(config.uiResourcePath)))) {
     ReportInitResult(false);
     return;
@@ -145,7 +142,7 @@ void CGameSDKMgr::Initialize(const SdkInitConfig& config) {
 // A folder becomes the kit's resource folder; an existing file is registered as the skin package.
 bool CGameSDKMgr::RegisterSkin(const std::string& uiResourcePath) {
   if (platform::IsDirectory(uiResourcePath)) {
-    ui::kit::SetResourceFolder(platform::WithTrailingSeparator(uiResourcePath));
+    kit::SetResourceFolder(platform::WithTrailingSeparator(uiResourcePath));
     return true;
   }
   if (!platform::PathExists(uiResourcePath)) {
@@ -153,7 +150,7 @@ bool CGameSDKMgr::RegisterSkin(const std::string& uiResourcePath) {
     stats::StaticWrapper::Instance().Report(L"SdkUiPathNotExist", base::Utf8ToWide(uiResourcePath));
     return false;
   }
-  ui::kit::SetResourcePackage(uiResourcePath);
+  kit::SetResourcePackage(uiResourcePath);
   return true;
 }
 

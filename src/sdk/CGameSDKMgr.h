@@ -8,7 +8,7 @@
 #include <string>
 
 #include "OrrinGameSDK.h"
-#include "ui/kit/ImageSystem.h"
+#include "kit/ImageSystem.h"
 
 namespace orrin::sdk {
 
@@ -34,7 +34,7 @@ class CGameSDKMgr {
   static bool RegisterSkin(const std::string& uiResourcePath);
   static void ReportInitResult(bool success);
 
-  ui::kit::ImageSystemToken graphicsToken_ = 0;
+  kit::ImageSystemToken graphicsToken_ = 0;
 };
 
 }  // namespace orrin::sdk

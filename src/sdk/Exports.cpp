@@ -100,8 +100,8 @@ ORRIN_SDK_API void ORRIN_SDK_CALL ReSetQVRGameSDKStatisticConfig(const SdkStatis
     if (statistic == nullptr) {
       return;
     }
-    CSessionMgr::Instance().statistic = *statistic;
-    orrin::stats::StaticWrapper::Instance().ReloadParams();
+    CSessionMgr::Instance().SetStatistic(*statistic);
+    orrin::stats::StaticWrapper::Instance().ReloadParams(*statistic);
     Report(L"SDK_ReSetStatisticConfig");
   });
 }

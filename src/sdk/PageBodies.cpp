@@ -1,8 +1,11 @@
 #include "sdk/PageBodies.h"
 
 #include "base/CSdkLogger.h"
-#include "net/CGameApi.h"
 #include "session/CSessionMgr.h"
+#include "session/SessionApi.h"
+#include "ui/framework/FlowWindows.h"
+#include "ui/framework/RouteAfterLogin.h"
+#include "ui/framework/WndKind.h"
 
 namespace orrin::sdk {
 
@@ -10,9 +13,9 @@ namespace {
 
 using session::CSessionMgr;
 using session::SessionMode;
-using session::WndKind;
-
-constexpr int kShowLoginWindow = 1;
+using ui::kShowLoginWindow;
+using ui::RouteAfterLogin;
+using ui::WndKind;
 
 enum class CachedTokenFailure { ReturnSilently, ShowLogin };
 
@@ -23,27 +26,22 @@ void LogInWithCachedToken(HWND host, const char* logFormat, CachedTokenFailure o
   const bool cached = !session.GetTokenFromIni().empty();
   SDK_LOG_INFO(logFormat, cached ? "yes" : "no");
   if (!cached) {
-    session.RouteAfterLogin(false, nullptr, kShowLoginWindow, host, false);
+    RouteAfterLogin(false, nullptr, kShowLoginWindow, host, false);
     return;
   }
   int32_t errnoValue = 1;
-  if (!net::CGameApi::Instance().GetUserInfo(errnoValue)) {
+  if (!session::SessionApi::Instance().GetUserInfo(errnoValue)) {
     if (onTransportFailure == CachedTokenFailure::ReturnSilently) {
       return;  // the server is out of reach: nothing is shown and the host hears nothing
     }
-    session.RouteAfterLogin(false, nullptr, kShowLoginWindow, host, false);
+    RouteAfterLogin(false, nullptr, kShowLoginWindow, host, false);
     return;
   }
-  session.RouteAfterLogin(errnoValue == 0, nullptr, kShowLoginWindow, host, true);
+  RouteAfterLogin(errnoValue == 0, nullptr, kShowLoginWindow, host, true);
 }
 
 int RunFlow(HWND host, WndKind kind, void* argument) {
-  const auto run = CSessionMgr::Instance().backgroundWindowRunner.load();
-  if (run == nullptr) {
-    SDK_LOG_ERROR("No window can be shown for kind %d", static_cast<int>(kind));
-    return 0;
-  }
-  return run(host, static_cast<int>(kind), argument);
+  return ui::CurrentBackgroundWindowRunner()(host, static_cast<int>(kind), argument);
 }
 
 }  // namespace
@@ -55,9 +53,8 @@ int RunLoginPage(HWND host) {
 }
 
 int RunDownloaderPage(HWND host) {
-  auto& session = CSessionMgr::Instance();
-  session.mode = SessionMode::Downloader;
-  session.downloaderHost = host;
+  CSessionMgr::Instance().mode = SessionMode::Downloader;
+  ui::FlowWindows::Instance().downloaderHost = host;
   LogInWithCachedToken(host, "OpenDownloaderLoginPage: token cached=%s", CachedTokenFailure::ShowLogin);
   return 0;
 }

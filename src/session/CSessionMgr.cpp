@@ -1,12 +1,13 @@
 #include "session/CSessionMgr.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "base/CSdkLogger.h"
+#include "base/SdkVersion.h"
 #include "base/Text.h"
 #include "net/RsaCrypto.h"
+#include "net/TokenHeader.h"
 #include "net/TokenKeyPair.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolders.h"
@@ -16,7 +17,6 @@ namespace orrin::session {
 
 namespace {
 
-constexpr std::string_view kAuthorizationPrefix = "authorization: ";
 constexpr size_t kMaxNameChars = 62;
 constexpr size_t kMaxTokenChars = 511;
 constexpr size_t kMaxCachedTokenChars = 4094;  // what a read into the 4096-character buffer returns
@@ -33,34 +33,147 @@ CSessionMgr& CSessionMgr::Instance() {
   return *session;
 }
 
-CSessionMgr::CSessionMgr() { ResetUserData(); }
+CSessionMgr::CSessionMgr() : version(base::kSdkVersion) { ResetUserData(); }
 
-void CSessionMgr::ResetUserData() {
-  user = UserInfo{};
-  loggedIn = false;
-  token.clear();
+void CSessionMgr::AttachHost(QVRGameSDK::IQvrSdkListener* listener) {
+  base::MutexLock lock(mutex_);
+  listener_ = listener;
+  released_ = false;
 }
 
-std::string StripAuthorizationPrefix(const std::string& token) {
-  if (token.size() < kAuthorizationPrefix.size()) {
-    return token;
+bool CSessionMgr::Released() const {
+  base::MutexLock lock(mutex_);
+  return released_;
+}
+
+void CSessionMgr::ReleaseHost() {
+  QVRGameSDK::IQvrSdkListener* listener = nullptr;
+  {
+    // Under the heartbeat lock, so that a login finishing at this moment either started its
+    // heartbeat before (and it is stopped here) or sees the release and starts none.
+    std::lock_guard heartbeat(heartbeatMutex_);
+    {
+      base::MutexLock lock(mutex_);
+      released_ = true;
+      listener = listener_;
+    }
+    StopHeartbeatLocked();
   }
-  const bool hasPrefix = std::equal(kAuthorizationPrefix.begin(), kAuthorizationPrefix.end(), token.begin(),
-                                    [](char expected, char actual) {
-                                      return expected == static_cast<char>(std::tolower(static_cast<unsigned char>(actual)));
-                                    });
-  return hasPrefix ? token.substr(kAuthorizationPrefix.size()) : token;
+  std::lock_guard calls(listenerMutex_);  // a listener call in progress ends first
+  if (listener != nullptr) {
+    listener->OnReleased();
+  }
+}
+
+void CSessionMgr::NotifyHost(const std::function<void(QVRGameSDK::IQvrSdkListener&)>& call) {
+  std::lock_guard calls(listenerMutex_);
+  QVRGameSDK::IQvrSdkListener* listener = nullptr;
+  {
+    base::MutexLock lock(mutex_);
+    if (released_) {
+      return;
+    }
+    listener = listener_;
+  }
+  if (listener != nullptr) {
+    call(*listener);
+  }
+}
+
+SdkStatisticConfig CSessionMgr::Statistic() const {
+  base::MutexLock lock(mutex_);
+  return statistic_;
+}
+
+void CSessionMgr::SetStatistic(const SdkStatisticConfig& statistic) {
+  base::MutexLock lock(mutex_);
+  statistic_ = statistic;
+}
+
+UserInfo CSessionMgr::User() const {
+  base::MutexLock lock(mutex_);
+  return user_;
+}
+
+void CSessionMgr::SetUser(const UserInfo& user) {
+  base::MutexLock lock(mutex_);
+  user_ = user;
+}
+
+void CSessionMgr::EditUser(const std::function<void(UserInfo&)>& edit) {
+  base::MutexLock lock(mutex_);
+  edit(user_);
+}
+
+std::string CSessionMgr::Token() const {
+  base::MutexLock lock(mutex_);
+  return token_;
+}
+
+std::string CSessionMgr::TokenLine() const { return net::TokenHeaderLine(Token()); }
+
+std::string CSessionMgr::Pubkey() const {
+  base::MutexLock lock(mutex_);
+  return pubkey_;
+}
+
+void CSessionMgr::SetPubkey(const std::string& pubkey) {
+  base::MutexLock lock(mutex_);
+  pubkey_ = pubkey;
+}
+
+std::string CSessionMgr::StatsUrl() const {
+  base::MutexLock lock(mutex_);
+  return statsUrl_;
+}
+
+void CSessionMgr::SetStatsUrl(const std::string& url) {
+  base::MutexLock lock(mutex_);
+  statsUrl_ = url;
+}
+
+std::wstring CSessionMgr::PackageUrl() const {
+  base::MutexLock lock(mutex_);
+  return packageUrl_;
+}
+
+void CSessionMgr::SetPackageUrl(const std::wstring& url) {
+  base::MutexLock lock(mutex_);
+  packageUrl_ = url;
+}
+
+std::wstring CSessionMgr::SettingsPath() const {
+  base::MutexLock lock(mutex_);
+  return settingsPath_;
+}
+
+void CSessionMgr::SetSettingsPath(const std::wstring& path) {
+  base::MutexLock lock(mutex_);
+  settingsPath_ = path;
+}
+
+void CSessionMgr::ResetUserData() {
+  base::MutexLock lock(mutex_);
+  user_ = UserInfo{};
+  loggedIn = false;
+  token_.clear();
 }
 
 void CSessionMgr::GetUserInfo(SdkUserInfo& out) const {
+  UserInfo user;
+  std::string token;
+  {
+    base::MutexLock lock(mutex_);
+    user = user_;
+    token = token_;
+  }
   const std::u16string userId = base::Utf8ToUtf16(user.user_id);
   const std::u16string userName = base::Utf8ToUtf16(user.username);
   base::CopyToFixedField(out.userId, std::size(out.userId), userId, kMaxNameChars);
   base::CopyToFixedField(out.userName, std::size(out.userName), userName, kMaxNameChars);
 
-  const std::string bareToken = StripAuthorizationPrefix(token);
-  const size_t tokenLength = std::min(bareToken.size(), kMaxTokenChars);
-  std::memcpy(out.token, bareToken.data(), tokenLength);
+  const size_t tokenLength = std::min(token.size(), kMaxTokenChars);
+  std::memcpy(out.token, token.data(), tokenLength);
   out.token[tokenLength] = '\0';
 
   out.age = static_cast<uint32_t>(user.age);
@@ -73,48 +186,51 @@ void CSessionMgr::GetUserInfo(SdkUserInfo& out) const {
                YesNo(out.login), YesNo(out.sdkInit));
 }
 
-}  // namespace orrin::session
-
-namespace orrin::session {
-
 void CSessionMgr::OnLogoutFinish(bool notify) {
   SDK_LOG_INFO("OnLogoutFinish: bStopDelTimerThread=%s", "true");
   ResetUserData();
   StopDeleteAccountTimerThread();
   StopHeartbeat();
-  const std::string settingsFile = base::WideToUtf8(settingsPath);
+  const std::string settingsFile = base::WideToUtf8(SettingsPath());
   platform::DeleteFileIfExists(settingsFile);
   if (mode != SessionMode::Downloader && !settingsFile.empty()) {
     // The launcher keeps its own settings one folder above the game; a logout outside the
     // downloader clears the token cached there as well.
     platform::DeleteFileIfExists(platform::FolderOf(settingsFile) + "../Config.ini");
   }
-  if (notify && listener != nullptr) {
-    listener->OnLogoutResult(true);
+  if (notify) {
+    NotifyHost([](QVRGameSDK::IQvrSdkListener& listener) { listener.OnLogoutResult(true); });
   }
 }
 
-}  // namespace orrin::session
-
-namespace orrin::session {
-
 std::string CSessionMgr::GetTokenFromIni() {
-  token.clear();
-  const std::string path = base::WideToUtf8(settingsPath);
+  const std::string path = base::WideToUtf8(SettingsPath());
+  std::string token;
   if (platform::PathExists(path)) {
     const std::string cached =
         base::CutUtf8(platform::ReadProfileString(path, kTokenSection, kTokenKey), kMaxCachedTokenChars);
     if (!cached.empty()) {
-      token = net::RsaDecryptBase64(net::LoadTokenKeys().privatePem, cached);
+      // The cache holds the whole header line; anything else is not a token of ours.
+      const std::string line = net::RsaDecryptBase64(net::LoadTokenKeys().privatePem, cached);
+      token = net::TokenValueOfLine(line).value_or("");
     }
+  }
+  {
+    base::MutexLock lock(mutex_);
+    token_ = token;
   }
   SDK_LOG_INFO("GetTokenFromIni: token loaded, empty=%s", token.empty() ? "yes" : "no");
   return token;
 }
 
-void CSessionMgr::UpdateToken(const std::string& newToken) {
-  token = newToken;
-  const std::string encrypted = net::RsaEncryptBase64(net::LoadTokenKeys().publicPem, token);
+void CSessionMgr::UpdateToken(const std::string& value) {
+  std::wstring settingsPath;
+  {
+    base::MutexLock lock(mutex_);
+    token_ = value;
+    settingsPath = settingsPath_;
+  }
+  const std::string encrypted = net::RsaEncryptBase64(net::LoadTokenKeys().publicPem, net::TokenHeaderLine(value));
   const bool written = platform::WriteProfileString(base::WideToUtf8(settingsPath), kTokenSection, kTokenKey,
                                                     encrypted, platform::FileAccess::Private);
   SDK_LOG_INFO("UpdateToken: token saved to ini, result=%s", written ? "ok" : "fail");
@@ -131,21 +247,23 @@ void CSessionMgr::OnLoginFinish(bool success) {
   } else {
     SDK_LOG_ERROR("Login failed");
   }
-  if (listener != nullptr) {
-    listener->OnLoginResult(success);
-  }
+  NotifyHost([success](QVRGameSDK::IQvrSdkListener& listener) { listener.OnLoginResult(success); });
 }
 
 void CSessionMgr::StartHeartbeat() {
   std::lock_guard guard(heartbeatMutex_);
+  if (Released()) {
+    SDK_LOG_WARN("The library has been released: no heartbeat is started");
+    return;
+  }
   // A second login replaces the running heartbeat instead of adding one.
-  if (heartbeatThread && !heartbeatThread->HasEnded()) {
+  if (heartbeatThread_ && !heartbeatThread_->HasEnded()) {
     StopHeartbeatLocked();
   }
-  heartbeatStop = std::make_shared<platform::ManualResetEvent>();
+  heartbeatStop_ = std::make_shared<platform::ManualResetEvent>();
   SDK_LOG_INFO("Starting heartbeat thread");
-  heartbeatThread = platform::WorkerThread::Start([stop = heartbeatStop] { HeartbeatProc(stop); });
-  if (!heartbeatThread) {
+  heartbeatThread_ = platform::WorkerThread::Start([stop = heartbeatStop_] { HeartbeatProc(stop); });
+  if (!heartbeatThread_) {
     SDK_LOG_ERROR("Failed to start the heartbeat thread");
   }
 }
@@ -157,24 +275,53 @@ void CSessionMgr::StopHeartbeat() {
 
 void CSessionMgr::StopHeartbeatLocked() {
   SDK_LOG_INFO("Stopping heartbeat thread");
-  const std::shared_ptr<platform::ManualResetEvent> stop = heartbeatStop;
+  const std::shared_ptr<platform::ManualResetEvent> stop = heartbeatStop_;
   stop->Set();
-  if (heartbeatThread && !heartbeatThread->IsCurrentThread()) {
-    heartbeatThread->WaitForEnd(platform::Millis{500});
+  if (heartbeatThread_ && !heartbeatThread_->IsCurrentThread()) {
+    heartbeatThread_->WaitForEnd(platform::Millis{500});
   }
-  if (!heartbeatThread || heartbeatThread->HasEnded()) {
+  if (!heartbeatThread_ || heartbeatThread_->HasEnded()) {
     stop->Reset();  // nothing left to stop: the event may serve again
   } else {
     // The thread is still inside a server call: its event stays set so it ends when the call
     // returns, and the next login starts with a fresh event.
-    heartbeatStop = std::make_shared<platform::ManualResetEvent>();
+    heartbeatStop_ = std::make_shared<platform::ManualResetEvent>();
   }
 }
 
 void CSessionMgr::OnTokenExpired() {
   SDK_LOG_WARN("OnTokenExpired: token has expired, notifying listener");
-  if (listener != nullptr) {
-    listener->OnTokenInvalid();
+  NotifyHost([](QVRGameSDK::IQvrSdkListener& listener) { listener.OnTokenInvalid(); });
+}
+
+void CSessionMgr::StartDeleteAccountTimerThread() {
+  std::lock_guard guard(countdownMutex_);
+  if (countdown.running) {
+    return;
+  }
+  const int64_t deadline = User().delete_timestamp;
+  SDK_LOG_INFO("StartDeleteAccountTimerThread: delete_timestamp=%lld", static_cast<long long>(deadline));
+  countdown.running = true;
+  // A fresh stop event for every countdown: a stop aimed at an earlier one cannot end this one.
+  countdownStop_ = std::make_shared<platform::ManualResetEvent>();
+  countdownThread_ = platform::WorkerThread::Start([this, deadline, stop = countdownStop_] {
+    DeleteAccountTimerProc(countdown, deadline, stop);
+  });
+  if (!countdownThread_) {
+    countdown.running = false;
+    SDK_LOG_ERROR("Failed to start the deletion countdown thread");
+  }
+}
+
+void CSessionMgr::StopDeleteAccountTimerThread() {
+  constexpr platform::Millis kCountdownStopWait{3000};
+  std::lock_guard guard(countdownMutex_);
+  if (!countdownThread_ || countdownThread_->HasEnded()) {
+    return;
+  }
+  countdownStop_->Set();
+  if (!countdownThread_->IsCurrentThread()) {
+    countdownThread_->WaitForEnd(kCountdownStopWait);
   }
 }
 

@@ -3,10 +3,6 @@
 #include "base/CSdkLogger.h"
 #include "platform/Clock.h"
 #include "session/CSessionMgr.h"
-#include "session/WndKind.h"
-#include "ui/kit/MessageApi.h"
-#include "ui/kit/SdkMessages.h"
-#include "ui/kit/WindowApi.h"
 
 namespace orrin::session {
 
@@ -47,20 +43,15 @@ bool CountDownOneSecond(DeleteCountdown& countdown) {
   return true;
 }
 
-// Tells the windows that the deletion has completed: the dialog if it is up, else the flow.
-void NotifyCompleted(const DeleteCountdown& countdown) {
-  if (const HWND dialog = countdown.dialogWnd; ui::kit::IsWindow(dialog)) {
-    ui::kit::PostMessageW(dialog, ui::kit::WM_SDK_RELOGIN, 0, 0);
-    return;
-  }
-  if (const HWND background = countdown.backgroundWnd; ui::kit::IsWindow(background)) {
-    ui::kit::PostMessageW(background, ui::kit::WM_SDK_SWITCH, static_cast<ui::kit::WPARAM>(WndKind::DeleteTimer), 0);
+void Notify(CountdownNotice notice) {
+  if (const CountdownListener listener = CSessionMgr::Instance().countdownListener.load()) {
+    listener(notice);
   }
 }
 
-void CompleteDeletion(DeleteCountdown& countdown) {
+void CompleteDeletion() {
   CSessionMgr::Instance().OnLogoutFinish(false);
-  NotifyCompleted(countdown);
+  Notify(CountdownNotice::Completed);
 }
 
 void CleanUp(DeleteCountdown& countdown) {
@@ -68,33 +59,31 @@ void CleanUp(DeleteCountdown& countdown) {
   countdown.minutes = 0;
   countdown.seconds = 0;
   countdown.deadline = 0;
-  countdown.stopEvent.Reset();
   countdown.tickCount = 0;
   countdown.running = false;
 }
 
 }  // namespace
 
-void DeleteAccountTimerProc(DeleteCountdown& countdown) {
-  countdown.deadline = CSessionMgr::Instance().user.delete_timestamp;
+void DeleteAccountTimerProc(DeleteCountdown& countdown, int64_t deadline,
+                            std::shared_ptr<platform::ManualResetEvent> stop) {
+  countdown.deadline = deadline;
   if (countdown.deadline < NowSeconds() + kMinimumLead) {
-    CompleteDeletion(countdown);
+    CompleteDeletion();
     CleanUp(countdown);
     return;
   }
   Recompute(countdown);
-  while (!countdown.stopEvent.Wait(kTick)) {
+  while (!stop->Wait(kTick)) {
     if (countdown.tickCount++ == kResyncTicks) {
       countdown.tickCount = 0;
       Recompute(countdown);
     }
     if (!CountDownOneSecond(countdown)) {
-      CompleteDeletion(countdown);
+      CompleteDeletion();
       break;
     }
-    if (const HWND dialog = countdown.dialogWnd; ui::kit::IsWindow(dialog)) {
-      ui::kit::PostMessageW(dialog, ui::kit::WM_SDK_COUNTDOWN_TICK, 0, 0);
-    }
+    Notify(CountdownNotice::Tick);
   }
   CleanUp(countdown);
 }

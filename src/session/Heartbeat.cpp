@@ -3,9 +3,9 @@
 #include <ctime>
 
 #include "base/CSdkLogger.h"
-#include "net/CGameApi.h"
 #include "platform/Clock.h"
 #include "session/CSessionMgr.h"
+#include "session/SessionApi.h"
 
 namespace orrin::session {
 
@@ -27,23 +27,21 @@ std::string CurrentUtcYear() {
 void CheckPlayTime(const platform::ManualResetEvent& stop) {
   int32_t errnoValue = 1;
   bool allowed = false;
-  if (!net::CGameApi::Instance().IsInTimeRange(errnoValue, CurrentUtcYear(), allowed) || allowed) {
+  if (!SessionApi::Instance().IsInTimeRange(errnoValue, CurrentUtcYear(), allowed) || allowed) {
     return;
   }
   if (stop.IsSet()) {
     return;
   }
   SDK_LOG_WARN("Heartbeat: minor user not in allowed play time range");
-  if (auto* listener = CSessionMgr::Instance().listener) {
-    listener->OnPlayTimeForbidden();
-  }
+  CSessionMgr::Instance().NotifyHost([](QVRGameSDK::IQvrSdkListener& listener) { listener.OnPlayTimeForbidden(); });
 }
 
 }  // namespace
 
 void HeartbeatProc(std::shared_ptr<platform::ManualResetEvent> stop) {
   SDK_LOG_INFO("Heartbeat thread started");
-  auto& api = net::CGameApi::Instance();
+  auto& api = SessionApi::Instance();
   int failures = 0;
   while (!stop->Wait(kInterval)) {
     int32_t errnoValue = 1;
@@ -63,7 +61,7 @@ void HeartbeatProc(std::shared_ptr<platform::ManualResetEvent> stop) {
       SDK_LOG_WARN("Heartbeat: token expired, stopping heartbeat thread");
       break;
     }
-    if (CSessionMgr::Instance().user.age < kAdultAge) {
+    if (CSessionMgr::Instance().User().age < kAdultAge) {
       CheckPlayTime(*stop);
     }
   }

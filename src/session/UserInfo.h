@@ -1,25 +1,13 @@
 #pragma once
-// The logged-in user's fields as the account server names them.
+// The logged-in user's record and the flow the SDK windows serve.
 
 #include <cstdint>
-#include <string>
+
+#include "net/UserInfo.h"
 
 namespace orrin::session {
 
-struct UserInfo {
-  std::string user_id;
-  std::string username;
-  std::string user_email;
-  bool is_register = false;
-  bool bind = false;
-  bool bind_qq = false;
-  bool bind_weixin = false;
-  bool bind_phone = false;
-  bool is_verified = false;  // real-name check done
-  int32_t age = 0;           // from the real-name record, 0 when absent
-  bool can_play = false;     // the anti-addiction verdict
-  int64_t delete_timestamp = 0;  // seconds since 1970 when a requested deletion takes effect, 0 when none
-};
+using UserInfo = net::UserInfo;
 
 // Which flow the SDK windows serve; set by the page openers.
 enum class SessionMode : int32_t { Login = 0, Downloader = 1, UserPage = 2, PayPage = 3 };

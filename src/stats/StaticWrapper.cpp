@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/Text.h"
-#include "session/CSessionMgr.h"
+#include "base/SdkVersion.h"
 #include "stats/MachineIds.h"
 #include "stats/NeverDestroyed.h"
 #include "stats/Stats.h"
@@ -18,8 +18,12 @@ std::atomic<IReportSink*> g_sink{nullptr};
 }  // namespace
 
 StaticWrapper& StaticWrapper::Instance() {
-  static NeverDestroyed<StaticWrapper> wrapper;
-  return wrapper.Get();
+  static StaticWrapper& wrapper = [] () -> StaticWrapper& {
+    static NeverDestroyed<StaticWrapper> instance;
+    base::SetEventSink(&instance.Get());
+    return instance.Get();
+  }();
+  return wrapper;
 }
 
 StaticWrapper::StaticWrapper() : params_(std::make_shared<const ReportParams>()) {}
@@ -48,7 +52,7 @@ void StaticWrapper::Send(const std::wstring& action, const std::wstring& actionM
   }
   const std::wstring mid = base::Utf8ToWide(GetMid());
   const std::wstring mid2 = base::Utf8ToWide(GetMid2());
-  const ReportFields fields{baseUrl, action, actionMsg, session::CSessionMgr::Instance().version, mid, mid2};
+  const ReportFields fields{baseUrl, action, actionMsg, base::kSdkVersion, mid, mid2};
   StatsUtils::Stats::Instance().Send(BuildReportUrl(fields, *params));
 }
 
@@ -62,8 +66,8 @@ std::wstring StaticWrapper::BaseUrl() const {
   return baseUrl_;
 }
 
-void StaticWrapper::ReloadParams() {
-  auto params = std::make_shared<const ReportParams>(ParamsFromStatistic(session::CSessionMgr::Instance().statistic));
+void StaticWrapper::ReloadParams(const SdkStatisticConfig& statistic) {
+  auto params = std::make_shared<const ReportParams>(ParamsFromStatistic(statistic));
   std::lock_guard guard(mutex_);
   params_ = std::move(params);
 }

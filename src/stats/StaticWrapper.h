@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/IEventSink.h"
 #include "stats/ReportUrl.h"
 
 namespace orrin::stats {
@@ -30,19 +31,20 @@ class IReportSink {
   virtual void OnReport(const std::wstring& action, const std::wstring& actionMsg) = 0;
 };
 
-class StaticWrapper {
+class StaticWrapper : public base::IEventSink {
  public:
   // Created on first use and never destroyed: reports may come from threads while the process exits.
+  // Creation installs it as the event sink of the layers below (base::ReportEvent).
   static StaticWrapper& Instance();
   virtual ~StaticWrapper() = default;
 
-  virtual void Report(const std::wstring& action, const std::wstring& actionMsg);
+  void Report(const std::wstring& action, const std::wstring& actionMsg) override;
   // Sets the statistics address that reports go to (empty until the SDK init call gave one).
   void SetBaseUrl(const std::wstring& url);
   [[nodiscard]] std::wstring BaseUrl() const;
-  // Rebuilds the common report parameters from the session's statistic block; the next report
-  // carries the new values, and a field that became empty is no longer sent.
-  void ReloadParams();
+  // Rebuilds the common report parameters from the host's statistic block; the next report carries
+  // the new values, and a field that became empty is no longer sent.
+  void ReloadParams(const SdkStatisticConfig& statistic);
 
   // Installs `sink` (null removes it). The caller keeps it alive while it is installed.
   void SetSink(IReportSink* sink);

@@ -5,9 +5,9 @@
 
 #include "ComplianceWindowsFixture.h"
 #include "base/Text.h"
-#include "ui/CAntiAddictionDlg.h"
-#include "ui/kit/MessageApi.h"
-#include "ui/kit/WindowApi.h"
+#include "ui/compliance/CAntiAddictionDlg.h"
+#include "kit/MessageApi.h"
+#include "kit/WindowApi.h"
 
 namespace orrin::ui::test {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "ComplianceWindowsFixture.h"
 #include "base/Text.h"
-#include "ui/CCalendar.h"
-#include "ui/kit/MessageApi.h"
-#include "ui/kit/WindowApi.h"
+#include "ui/compliance/CCalendar.h"
+#include "kit/MessageApi.h"
+#include "kit/WindowApi.h"
 
 namespace orrin::ui::test {
 namespace {

@@ -11,8 +11,8 @@
 #include "net/CGameApi.h"
 #include "net/RsaCrypto.h"
 #include "session/CSessionMgr.h"
-#include "ui/kit/MessageApi.h"
-#include "ui/kit/SdkMessages.h"
+#include "kit/MessageApi.h"
+#include "ui/framework/SdkMessages.h"
 
 namespace orrin::ui::e2e {
 namespace {
@@ -536,7 +536,7 @@ TEST_F(CForgotPSWTest, LeavingStopsTheCountdownSwitchesByTheModeAndComesBackAtTh
     ASSERT_TRUE(driver_.AdvanceClock(3s));
     ExpectCountdownStopped(window);
 
-    ASSERT_TRUE(kit::PostMessageW(BackgroundWindow(), kit::WM_SDK_SWITCH,
+    ASSERT_TRUE(kit::PostMessageW(BackgroundWindow(), ui::WM_SDK_SWITCH,
                                   static_cast<kit::WPARAM>(WndKind::ForgotPassword), 0));
     ASSERT_NE(driver_.WaitForWindow(kRecovery), nullptr);
     ASSERT_TRUE(driver_.PumpUntilIdle());

@@ -7,8 +7,8 @@
 #include "PasswordLoginFixture.h"
 #include "net/CGameApi.h"
 #include "session/CSessionMgr.h"
-#include "ui/kit/MessageApi.h"
-#include "ui/kit/SdkMessages.h"
+#include "kit/MessageApi.h"
+#include "ui/framework/SdkMessages.h"
 
 namespace orrin::ui::e2e {
 namespace {
@@ -189,7 +189,7 @@ TEST_F(CImmediateRegisterTest, EverySwitchRenewsTheBindFlag) {
   ASSERT_NE(driver_.WaitForWindow(L"AccountSetting"), nullptr);
   HWND background = driver_.FindWindow(L"Brumvel");
   ASSERT_NE(background, nullptr);
-  kit::PostMessageW(background, kit::WM_SDK_SWITCH, static_cast<kit::WPARAM>(WndKind::ImmediateRegister), 0);
+  kit::PostMessageW(background, ui::WM_SDK_SWITCH, static_cast<kit::WPARAM>(WndKind::ImmediateRegister), 0);
   ASSERT_TRUE(driver_.PumpUntilIdle());
   ASSERT_TRUE(Visible(kRegister));
   EXPECT_EQ(driver_.FindWindow(kRegister), window);

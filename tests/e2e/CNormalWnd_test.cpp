@@ -5,7 +5,7 @@
 
 #include "PasswordLoginFixture.h"
 #include "session/CSessionMgr.h"
-#include "ui/kit/MessageApi.h"
+#include "kit/MessageApi.h"
 
 namespace orrin::ui::e2e {
 namespace {

@@ -10,8 +10,8 @@
 #include "net/RsaCrypto.h"
 #include "session/CSessionMgr.h"
 #include "CaptchaReader.h"
-#include "ui/kit/MessageApi.h"
-#include "ui/kit/SdkMessages.h"
+#include "kit/MessageApi.h"
+#include "ui/framework/SdkMessages.h"
 
 namespace orrin::ui::e2e {
 namespace {
@@ -594,7 +594,7 @@ TEST_F(CPhoneLoginTest, MadeWithArgumentOneBindsThePhoneAndReturnsToTheAccountCe
   ASSERT_NE(window, nullptr);
   HWND background = driver_.FindWindow(L"Brumvel");
   ASSERT_NE(background, nullptr);
-  ASSERT_TRUE(kit::PostMessageW(background, kit::WM_SDK_SWITCH, static_cast<kit::WPARAM>(WndKind::PhoneLogin), 0));
+  ASSERT_TRUE(kit::PostMessageW(background, ui::WM_SDK_SWITCH, static_cast<kit::WPARAM>(WndKind::PhoneLogin), 0));
   ASSERT_TRUE(driver_.PumpUntilIdle());
   EXPECT_EQ(driver_.FindWindows(kPhoneWindow).size(), 1u);
 

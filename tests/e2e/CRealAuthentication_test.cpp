@@ -7,9 +7,9 @@
 #include "base/Text.h"
 #include "net/CGameApi.h"
 #include "net/ErrorCodeTable.h"
-#include "ui/CBKWnd.h"
-#include "ui/kit/MessageApi.h"
-#include "ui/kit/WindowApi.h"
+#include "ui/framework/CBKWnd.h"
+#include "kit/MessageApi.h"
+#include "kit/WindowApi.h"
 
 namespace orrin::ui::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "ui/CalendarMonth.h"
+#include "ui/compliance/CalendarMonth.h"
 
 namespace orrin::ui {
 namespace {

@@ -5,13 +5,13 @@
 #include "base/Text.h"
 #include "net/CGameApi.h"
 #include "support/StandInWindow.h"
-#include "ui/CBKWnd.h"
-#include "ui/ComplianceWindows.h"
-#include "ui/WindowFactory.h"
-#include "ui/kit/MessageApi.h"
-#include "ui/kit/SdkMessages.h"
-#include "ui/kit/SkinResources.h"
-#include "ui/kit/WindowApi.h"
+#include "ui/framework/CBKWnd.h"
+#include "ui/compliance/ComplianceWindows.h"
+#include "ui/framework/WindowFactory.h"
+#include "kit/MessageApi.h"
+#include "ui/framework/SdkMessages.h"
+#include "kit/SkinResources.h"
+#include "kit/WindowApi.h"
 
 namespace orrin::ui::test {
 

@@ -22,8 +22,8 @@
 #include "support/RecordingListener.h"
 #include "support/RecordingSink.h"
 #include "support/TempDir.h"
-#include "ui/CWndBaseVirtual.h"
-#include "ui/kit/testing/TestDriver.h"
+#include "ui/framework/CWndBaseVirtual.h"
+#include "kit/testing/TestDriver.h"
 
 namespace orrin::ui::test {
 

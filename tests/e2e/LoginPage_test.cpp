@@ -19,9 +19,9 @@
 #include "support/AccountServerFixture.h"
 #include "support/RecordingListener.h"
 #include "support/TempDir.h"
-#include "ui/kit/MessageApi.h"
-#include "ui/kit/WindowMessages.h"
-#include "ui/kit/testing/TestDriver.h"
+#include "kit/MessageApi.h"
+#include "kit/WindowMessages.h"
+#include "kit/testing/TestDriver.h"
 
 namespace orrin::sdk {
 namespace {
@@ -52,7 +52,7 @@ class LoginPageTest : public test::AccountServerTest {
 
   void TearDown() override {
     for (HWND window : driver_.FindWindows(kBackgroundWindow)) {
-      (void)ui::kit::PostMessageW(window, ui::kit::WM_CLOSE, 0, 0);
+      (void)kit::PostMessageW(window, kit::WM_CLOSE, 0, 0);
     }
     EXPECT_TRUE(FlowEnded()) << "a flow did not end";
     ReleaseQVRGameSDK();
@@ -106,7 +106,7 @@ class LoginPageTest : public test::AccountServerTest {
   // Tips, heartbeats and countdowns wait on this clock and never fire by themselves.
   platform::VirtualClock clock_;
   platform::ScopedClock installedClock_{clock_};
-  ui::kit::TestDriver driver_{&clock_, 20s};
+  kit::TestDriver driver_{&clock_, 20s};
   test::RecordingListener listener_;
   std::unique_ptr<SdkInitConfig> config_;
 };

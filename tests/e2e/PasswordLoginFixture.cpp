@@ -8,12 +8,12 @@
 #include "net/RsaCrypto.h"
 #include "session/CSessionMgr.h"
 #include "support/StandInWindow.h"
-#include "ui/CBKWnd.h"
-#include "ui/PasswordLoginWindows.h"
-#include "ui/WindowFactory.h"
-#include "ui/kit/MessageApi.h"
-#include "ui/kit/SkinResources.h"
-#include "ui/kit/WindowApi.h"
+#include "ui/framework/CBKWnd.h"
+#include "ui/login/PasswordLoginWindows.h"
+#include "ui/framework/WindowFactory.h"
+#include "kit/MessageApi.h"
+#include "kit/SkinResources.h"
+#include "kit/WindowApi.h"
 
 namespace orrin::ui::e2e {
 

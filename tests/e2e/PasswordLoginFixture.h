@@ -23,9 +23,9 @@
 #include "support/RecordingListener.h"
 #include "support/RecordingSink.h"
 #include "support/TempDir.h"
-#include "ui/CWndBaseVirtual.h"
-#include "ui/WndKindTitle.h"
-#include "ui/kit/testing/TestDriver.h"
+#include "ui/framework/CWndBaseVirtual.h"
+#include "ui/framework/WndKindTitle.h"
+#include "kit/testing/TestDriver.h"
 
 namespace orrin::ui::e2e {
 

@@ -27,8 +27,8 @@
 #include "support/RecordingListener.h"
 #include "support/RecordingSink.h"
 #include "support/TempDir.h"
-#include "ui/kit/ImageSystem.h"
-#include "ui/kit/SkinResources.h"
+#include "kit/ImageSystem.h"
+#include "kit/SkinResources.h"
 
 namespace orrin::sdk {
 namespace {
@@ -127,7 +127,7 @@ TEST_F(ManagerTest, SuccessfulInitialisationReportsAndRegistersTheSkinFolder) {
   CreateQVRGameSDK(config_.get());
   EXPECT_EQ(listener_.Calls(), std::vector<std::string>{"OnInitResult(true)"});
   EXPECT_EQ(sink_.Events(), (std::vector<std::string>{"API_GetPublicKey/Success", "GameSDKMgr_InitFinish/Success"}));
-  EXPECT_EQ(ui::kit::CurrentSkinSource().folder, skin_.Path() + "/") << "the separator is added";
+  EXPECT_EQ(kit::CurrentSkinSource().folder, skin_.Path() + "/") << "the separator is added";
   EXPECT_TRUE(session::CSessionMgr::Instance().sdkInit);
 }
 
@@ -212,11 +212,11 @@ TEST_F(ManagerTest, SessionSurvivesReleaseAndTheManagerComesBack) {
   session.user.username = "玩家一号";
   session.loggedIn = true;
   ReleaseQVRGameSDK();
-  EXPECT_FALSE(ui::kit::IsImageSystemRunning());
+  EXPECT_FALSE(kit::IsImageSystemRunning());
 
   SdkUserInfo info{};
   GetUserInfo(&info);
-  EXPECT_TRUE(ui::kit::IsImageSystemRunning()) << "the next export creates the manager again";
+  EXPECT_TRUE(kit::IsImageSystemRunning()) << "the next export creates the manager again";
   EXPECT_EQ(base::FromFixedField(info.userName), u"玩家一号");
   EXPECT_TRUE(info.login);
   EXPECT_FALSE(info.sdkInit);

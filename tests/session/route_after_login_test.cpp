@@ -9,16 +9,16 @@
 #include "platform/VirtualClock.h"
 #include "session/CSessionMgr.h"
 #include "support/RecordingListener.h"
-#include "ui/kit/MessageApi.h"
-#include "ui/kit/SdkMessages.h"
-#include "ui/kit/WindowApi.h"
-#include "ui/kit/WindowImplBase.h"
+#include "kit/MessageApi.h"
+#include "ui/framework/SdkMessages.h"
+#include "kit/WindowApi.h"
+#include "kit/WindowImplBase.h"
 
 namespace orrin::session {
 namespace {
 
 using namespace std::chrono_literals;
-namespace kit = ui::kit;
+
 
 // A window without controls on the test thread; messages posted to it wait in this thread's queue.
 class ProbeWindow final : public kit::WindowImplBase {
@@ -65,7 +65,7 @@ class RouteTest : public ::testing::Test {
     kit::MSG message{};
     while (kit::PeekMessageW(&message, kit::PM_REMOVE)) {
       if (message.hwnd != window_.GetHWND()) continue;
-      const std::string name = message.message == kit::WM_SDK_SWITCH ? "switch"
+      const std::string name = message.message == ui::WM_SDK_SWITCH ? "switch"
                                : message.message == kit::WM_CLOSE    ? "close"
                                                                      : std::to_string(message.message);
       posted.push_back(name + "(" + std::to_string(message.wParam) + "," + std::to_string(message.lParam) + ")");

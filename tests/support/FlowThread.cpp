@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/CBKWnd.h"
-#include "ui/kit/MessageApi.h"
-#include "ui/kit/WindowMessages.h"
-#include "ui/kit/testing/TestDriver.h"
+#include "ui/framework/CBKWnd.h"
+#include "kit/MessageApi.h"
+#include "kit/WindowMessages.h"
+#include "kit/testing/TestDriver.h"
 
 namespace orrin::test {
 
@@ -25,7 +25,7 @@ FlowThread::FlowThread(std::function<void()> body) {
   });
 }
 
-FlowThread::FlowThread(HWND host, session::WndKind kind, ui::kit::LPARAM argument) {
+FlowThread::FlowThread(HWND host, ui::WndKind kind, kit::LPARAM argument) {
   thread_ = std::thread([this, host, kind, argument] {
     code_ = ui::RunBackgroundWindow(host, static_cast<int>(kind), reinterpret_cast<void*>(argument));
     finished_.set_value();
@@ -37,8 +37,8 @@ FlowThread::~FlowThread() {
     return;
   }
   if (!Ended()) {
-    for (HWND window : ui::kit::TestDriver().FindWindows(kBackgroundWindowClass)) {
-      (void)ui::kit::PostMessageW(window, ui::kit::WM_CLOSE, 0, 0);
+    for (HWND window : kit::TestDriver().FindWindows(kBackgroundWindowClass)) {
+      (void)kit::PostMessageW(window, kit::WM_CLOSE, 0, 0);
     }
   }
   if (done_.wait_for(10s) == std::future_status::ready) {

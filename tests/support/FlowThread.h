@@ -10,8 +10,8 @@
 #include <future>
 #include <thread>
 
-#include "ui/kit/WindowTypes.h"
-#include "session/WndKind.h"
+#include "kit/WindowTypes.h"
+#include "ui/framework/WndKind.h"
 
 namespace orrin::test {
 
@@ -20,7 +20,7 @@ class FlowThread {
   // Runs `body`, which runs the flow's modal loop somewhere inside.
   explicit FlowThread(std::function<void()> body);
   // Runs RunBackgroundWindow(host, kind, argument).
-  FlowThread(HWND host, session::WndKind kind, ui::kit::LPARAM argument = 0);
+  FlowThread(HWND host, ui::WndKind kind, kit::LPARAM argument = 0);
   ~FlowThread();
   FlowThread(const FlowThread&) = delete;
   FlowThread& operator=(const FlowThread&) = delete;

@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "ui/WindowFactory.h"
+#include "ui/framework/WindowFactory.h"
 
 namespace orrin::test {
 
 void RegisterStandIns(std::span<const StandIn> standIns) {
   for (const StandIn& standIn : standIns) {
-    ui::RegisterWindowKind(standIn.kind, [standIn](HWND owner, ui::kit::LPARAM) -> std::unique_ptr<ui::CWndBaseVirtual> {
+    ui::RegisterWindowKind(standIn.kind, [standIn](HWND owner, kit::LPARAM) -> std::unique_ptr<ui::CWndBaseVirtual> {
       return std::make_unique<StandInWindow>(owner, standIn.kind, standIn.className, standIn.layout);
     });
   }

@@ -6,13 +6,13 @@
 #include <span>
 #include <string>
 
-#include "ui/CWndBaseVirtual.h"
+#include "ui/framework/CWndBaseVirtual.h"
 
 namespace orrin::test {
 
 class StandInWindow final : public ui::CWndBaseVirtual {
  public:
-  StandInWindow(HWND owner, session::WndKind kind, std::wstring className, std::wstring layout)
+  StandInWindow(HWND owner, ui::WndKind kind, std::wstring className, std::wstring layout)
       : CWndBaseVirtual(owner, kind), className_(std::move(className)), layout_(std::move(layout)) {}
   [[nodiscard]] std::wstring GetWindowClassName() const override { return className_; }
   [[nodiscard]] std::wstring GetSkinFile() override { return layout_; }
@@ -23,7 +23,7 @@ class StandInWindow final : public ui::CWndBaseVirtual {
 };
 
 struct StandIn {
-  session::WndKind kind;
+  ui::WndKind kind;
   const wchar_t* className;
   const wchar_t* layout;
 };

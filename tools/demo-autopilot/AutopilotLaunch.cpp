@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "DemoAutopilot.h"
-#include "ui/kit/WindowApi.h"
+#include "kit/WindowApi.h"
 
 namespace orrin::demo {
 namespace {
@@ -17,7 +17,7 @@ class AutopilotLaunch {
     }
     // The window registry is made before the autopilot, so that at exit the autopilot is stopped
     // while the registry it reads still exists.
-    (void)ui::kit::EnumerateWindows();
+    (void)kit::EnumerateWindows();
     autopilot_ = std::make_unique<DemoAutopilot>(std::move(*settings));
     autopilot_->Start();
   }

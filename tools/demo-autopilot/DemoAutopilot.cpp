@@ -10,8 +10,8 @@
 #include "CaptchaReader.h"
 #include "base/Text.h"
 #include "platform/ProgramFolders.h"
-#include "ui/kit/MessageApi.h"
-#include "ui/kit/WindowMessages.h"
+#include "kit/MessageApi.h"
+#include "kit/WindowMessages.h"
 
 namespace orrin::demo {
 
@@ -237,7 +237,7 @@ void DemoAutopilot::GiveUp(const std::string& why) {
   Say("gives up: " + why);
   printer_.PrintAll();
   for (HWND window : driver_.FindWindows(kBackgroundWindowClass)) {
-    (void)ui::kit::PostMessageW(window, ui::kit::WM_CLOSE, 0, 0);
+    (void)kit::PostMessageW(window, kit::WM_CLOSE, 0, 0);
   }
 }
 

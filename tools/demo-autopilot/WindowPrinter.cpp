@@ -8,7 +8,7 @@ namespace orrin::demo {
 
 namespace {
 
-std::wstring ShownText(const ui::kit::ControlState& control) {
+std::wstring ShownText(const kit::ControlState& control) {
   if (!control.visible || control.text.empty()) {
     return {};
   }
@@ -20,7 +20,7 @@ std::wstring ShownText(const ui::kit::ControlState& control) {
 
 }  // namespace
 
-std::wstring WindowPrinter::ViewOf(HWND window, const ui::kit::WindowInfo& info) {
+std::wstring WindowPrinter::ViewOf(HWND window, const kit::WindowInfo& info) {
   std::wstring view = L"window \"" + info.className + L"\"";
   for (const auto& control : driver_.ReadTree(window)) {
     const std::wstring text = ShownText(control);
@@ -33,8 +33,8 @@ std::wstring WindowPrinter::ViewOf(HWND window, const ui::kit::WindowInfo& info)
 
 void WindowPrinter::PrintChanges() {
   std::map<HWND, std::wstring> current;
-  for (HWND window : ui::kit::EnumerateWindows()) {
-    const auto info = ui::kit::GetWindowInfo(window);
+  for (HWND window : kit::EnumerateWindows()) {
+    const auto info = kit::GetWindowInfo(window);
     if (!info || !info->visible) {
       continue;
     }

@@ -9,13 +9,13 @@
 #include <map>
 #include <string>
 
-#include "ui/kit/testing/TestDriver.h"
+#include "kit/testing/TestDriver.h"
 
 namespace orrin::demo {
 
 class WindowPrinter {
  public:
-  explicit WindowPrinter(ui::kit::TestDriver& driver) : driver_(driver) {}
+  explicit WindowPrinter(kit::TestDriver& driver) : driver_(driver) {}
 
   // Prints every shown window whose view differs from the one printed last for it.
   void PrintChanges();
@@ -23,9 +23,9 @@ class WindowPrinter {
   void PrintAll();
 
  private:
-  [[nodiscard]] std::wstring ViewOf(HWND window, const ui::kit::WindowInfo& info);
+  [[nodiscard]] std::wstring ViewOf(HWND window, const kit::WindowInfo& info);
 
-  ui::kit::TestDriver& driver_;
+  kit::TestDriver& driver_;
   std::map<HWND, std::wstring> printed_;
 };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "session/CSessionMgr.h"
-#include "ui/kit/SkinResources.h"
+#include "kit/SkinResources.h"
 
 namespace orrin::ui::test {
 

@@ -17,13 +17,13 @@
 #include "platform/VirtualClock.h"
 #include "support/FlowThread.h"
 #include "support/TempDir.h"
-#include "ui/CBKWnd.h"
-#include "ui/CWndBaseVirtual.h"
-#include "ui/WindowFactory.h"
-#include "ui/kit/MessageApi.h"
-#include "ui/kit/SdkMessages.h"
-#include "ui/kit/WindowApi.h"
-#include "ui/kit/testing/TestDriver.h"
+#include "ui/framework/CBKWnd.h"
+#include "ui/framework/CWndBaseVirtual.h"
+#include "ui/framework/WindowFactory.h"
+#include "kit/MessageApi.h"
+#include "ui/framework/SdkMessages.h"
+#include "kit/WindowApi.h"
+#include "kit/testing/TestDriver.h"
 
 namespace orrin::ui::test {
 

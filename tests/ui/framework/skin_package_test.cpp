@@ -13,18 +13,18 @@
 #include <vector>
 
 #include "base/Text.h"
-#include "ui/kit/Browser.h"
-#include "ui/kit/Button.h"
-#include "ui/kit/Container.h"
-#include "ui/kit/ImageDescription.h"
-#include "ui/kit/Label.h"
-#include "ui/kit/MessageApi.h"
-#include "ui/kit/Option.h"
-#include "ui/kit/RichEdit.h"
-#include "ui/kit/SkinPackage.h"
-#include "ui/kit/SkinResources.h"
-#include "ui/kit/WindowApi.h"
-#include "ui/kit/WindowImplBase.h"
+#include "kit/Browser.h"
+#include "kit/Button.h"
+#include "kit/Container.h"
+#include "kit/ImageDescription.h"
+#include "kit/Label.h"
+#include "kit/MessageApi.h"
+#include "kit/Option.h"
+#include "kit/RichEdit.h"
+#include "kit/SkinPackage.h"
+#include "kit/SkinResources.h"
+#include "kit/WindowApi.h"
+#include "kit/WindowImplBase.h"
 
 namespace orrin::ui::test {
 namespace {

@@ -2,8 +2,8 @@
 // and place from "tooltip.xml".
 
 #include "FrameworkFixture.h"
-#include "ui/kit/Backend.h"
-#include "ui/kit/HeadlessBackend.h"
+#include "kit/Backend.h"
+#include "kit/HeadlessBackend.h"
 
 namespace orrin::ui::test {
 namespace {

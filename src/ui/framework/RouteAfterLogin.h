@@ -1,0 +1,30 @@
+#pragma once
+// What follows a login step: the real-name check, the play-time notice, the deletion countdown or
+// the end of the login; and the two hooks it runs through.
+//
+// To show kind K with argument A: when `window` (the flow's background window, set when the caller
+// is one of its windows) is given, WM_SDK_SWITCH (K, A) is posted to it; otherwise a new flow is run
+// for `host` through the background window runner, returning when it closes.
+
+#include "kit/WindowTypes.h"
+
+namespace orrin::ui {
+
+inline constexpr int kShowLoginWindow = 1;  // failureAction: show the mode's login window
+inline constexpr int kEndFlow = 2;          // failureAction: end the flow (a failed login)
+
+// `success`: the login step succeeded; `infoFetched`: the caller already refreshed the user's
+// fields (otherwise the account-info call runs first).
+void RouteAfterLogin(bool success, HWND window, int failureAction, HWND host, bool infoFetched);
+
+// How a new flow of windows is run for (host, kind, argument): RunBackgroundWindow unless a test
+// installs its own. Null restores the default.
+using BackgroundWindowRunner = int (*)(HWND host, int kind, void* argument);
+void SetBackgroundWindowRunner(BackgroundWindowRunner runner);
+[[nodiscard]] BackgroundWindowRunner CurrentBackgroundWindowRunner();
+
+// Where a finished login meets the game download in downloader mode; installed by the downloader.
+using DownloadMeetingPoint = void (*)(HWND window, bool loginFinished);
+void SetDownloadMeetingPoint(DownloadMeetingPoint meetingPoint);
+
+}  // namespace orrin::ui

@@ -1,0 +1,168 @@
+#include "session/SessionApi.h"
+#include "ui/framework/RouteAfterLogin.h"
+#include "ui/login/CNormalWnd.h"
+
+#include "base/Text.h"
+#include "net/CGameApi.h"
+#include "net/RsaCrypto.h"
+#include "session/CSessionMgr.h"
+#include "stats/StaticWrapper.h"
+#include "ui/login/LoginInputChecks.h"
+#include "ui/login/LoginWindowSupport.h"
+#include "kit/MessageApi.h"
+#include "kit/Notification.h"
+#include "ui/framework/SdkMessages.h"
+
+namespace orrin::ui {
+
+namespace {
+
+constexpr std::wstring_view kRecoveryNeedsAccount = L"找回密码前,请先输入账户名!";
+
+}  // namespace
+
+CNormalWnd::CNormalWnd(HWND owner) : CWndBaseVirtual(owner, WndKind::NormalLogin) {}
+
+std::wstring CNormalWnd::GetWindowClassName() const { return L"login_normal"; }
+
+std::wstring CNormalWnd::GetSkinFile() { return L"login_normal.xml"; }
+
+kit::LRESULT CNormalWnd::HandleMessage(kit::UINT message, kit::WPARAM wParam, kit::LPARAM lParam) {
+  if (message == WM_SDK_FOCUS_FIRST) {
+    GetPaintManager().SetFocus(account_);
+    return 0;
+  }
+  if (message == kit::WM_SHOWWINDOW && wParam != 0) {
+    OnShown();
+  }
+  return CWndBaseVirtual::HandleMessage(message, wParam, lParam);
+}
+
+void CNormalWnd::InitWindow() {
+  stats::StaticWrapper::Instance().Report(L"Open_CNormalWnd", L"Success");
+  auto& paint = GetPaintManager();
+  agreement_ = &paint.RequireControl<kit::Option>(L"ck_sel_protocol");
+  account_ = &paint.RequireControl<kit::RichEdit>(L"accEdit");
+  password_ = &paint.RequireControl<kit::RichEdit>(L"pswEdit");
+  loginButton_ = &paint.RequireControl<kit::Control>(L"ConfirmLogin");
+  // The account field has no limit of its own: a longer name can be typed and the check refuses it.
+  SetUpField(*account_, kFieldHint, 0, false);
+  SetUpField(*password_, kPasswordHint, kFieldLimit, true);
+  CWndBaseVirtual::InitWindow();
+}
+
+void CNormalWnd::Notify(kit::Notification& notification) {
+  CheckThread("CNormalWnd::Notify");
+  if (notification.sType == kit::kNotifyWindowInit) {
+    kit::PostMessageW(GetHWND(), WM_SDK_FOCUS_FIRST, 0, 0);
+    return;
+  }
+  if (notification.sType == kit::kNotifyClick) {
+    (void)OnClick(notification.SenderName(), notification.pSender);
+  }
+}
+
+bool CNormalWnd::OnClick(const std::wstring& name, kit::Control* sender) {
+  if (name == L"close_btn") {
+    OnClose();
+  } else if (name == L"ImmRegister") {
+    SwitchTo(WndKind::ImmediateRegister);
+  } else if (name == L"LoginPolicy") {
+    agreement_->SetSelected(!agreement_->IsSelected());
+  } else if (name == L"PrivacyPolicy") {
+    OpenAgreementPage(kPrivacyPagePath);
+  } else if (name == L"ServiceAgreement") {
+    OpenAgreementPage(kServicePagePath);
+  } else if (name == L"forgetPSW") {
+    OnForgotPassword(sender);
+  } else {
+    return OnGatedClick(name, sender);
+  }
+  return true;
+}
+
+bool CNormalWnd::OnGatedClick(const std::wstring& name, kit::Control* sender) {
+  const bool gated = name == L"PHlogin" || name == L"WXlogin" || name == L"QQlogin" || name == L"Register" ||
+                     name == L"ConfirmLogin";
+  if (!gated) {
+    return false;
+  }
+  if (!AgreementAccepted(*this, *agreement_)) {
+    return true;
+  }
+  auto& api = session::SessionApi::Instance();
+  if (name == L"PHlogin") {
+    SwitchTo(WndKind::PhoneLogin);
+  } else if (name == L"WXlogin") {
+    SwitchToWebLogin(GetOwner(), WndKind::WeChatLogin, api.WeChatWebLoginUrl("0"));
+  } else if (name == L"QQlogin") {
+    SwitchToWebLogin(GetOwner(), WndKind::QQLogin, api.QQWebLoginUrl("0"));
+  } else if (name == L"Register") {
+    OnVisitorRegister(sender);
+  } else {
+    OnPasswordLogin(sender);
+  }
+  return true;
+}
+
+void CNormalWnd::OnClose() {
+  if (InLoginMode()) {
+    session::CSessionMgr::Instance().OnLoginFinish(false);
+  }
+  kit::PostMessageW(GetOwner(), kit::WM_CLOSE, 0, 0);
+}
+
+void CNormalWnd::OnPasswordLogin(kit::Control* button) {
+  if (!CheckLoginInput(*this, *account_, *password_)) {
+    return;
+  }
+  const std::string account = base::WideToUtf8(account_->GetText());
+  const std::string password = base::WideToUtf8(password_->GetText());
+  // An unreadable key gives an empty password; the server's answer then decides.
+  const std::string encrypted = net::EncryptPassword(session::CSessionMgr::Instance().Pubkey(), password);
+  int32_t errnoValue = 1;
+  const bool completed = session::SessionApi::Instance().NormalLogin(errnoValue, account, encrypted);
+  FinishLoginStep(button, completed, errnoValue);
+}
+
+void CNormalWnd::OnVisitorRegister(kit::Control* button) {
+  int32_t errnoValue = 1;
+  const bool completed = session::SessionApi::Instance().VisitorRegister(errnoValue);
+  FinishLoginStep(button, completed, errnoValue);
+}
+
+void CNormalWnd::FinishLoginStep(kit::Control* control, bool completed, int32_t errnoValue) {
+  if (!ServerCallSucceeded(*this, control, completed, errnoValue)) {
+    return;
+  }
+  RouteAfterLogin(true, GetOwner(), 2, nullptr, true);
+}
+
+void CNormalWnd::OnForgotPassword(kit::Control* link) {
+  auto& session = session::CSessionMgr::Instance();
+  const std::wstring& account = account_->GetText();
+  if (account.empty()) {
+    ShowErrorTip(link, kRecoveryNeedsAccount);
+    session.EditUser([](net::UserInfo& user) { user.username.clear(); });
+    return;
+  }
+  // The recovery window reads the account name from the session; it is not checked here.
+  session.EditUser([&account](net::UserInfo& user) { user.username = base::WideToUtf8(account); });
+  SwitchTo(WndKind::ForgotPassword);
+}
+
+void CNormalWnd::OnShown() {
+  if (account_ == nullptr) {
+    return;  // not initialised yet: nothing typed to clear
+  }
+  account_->SetText(L"");
+  password_->SetText(L"");
+  kit::PostMessageW(GetHWND(), WM_SDK_FOCUS_FIRST, 0, 0);
+  session::CSessionMgr::Instance().OnLogoutFinish(false);
+}
+
+void CNormalWnd::SwitchTo(WndKind kind, kit::LPARAM argument) {
+  kit::PostMessageW(GetOwner(), ui::WM_SDK_SWITCH, static_cast<kit::WPARAM>(kind), argument);
+}
+
+}  // namespace orrin::ui
