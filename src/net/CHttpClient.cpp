@@ -137,14 +137,19 @@ int CHttpClient::PerformPost(HttpRequest& request) {
   if (const CURLcode result = AttachHeaders(handle, request.headers, headerList); result != CURLE_OK) {
     return ToTransportResult(result);
   }
-  CurlMimePtr body;
-  if (const CURLcode result = AttachForm(handle, request, body); result != CURLE_OK) {
+  CurlMimePtr form;
+  if (const CURLcode result = AttachForm(handle, request, form); result != CURLE_OK) {
     return ToTransportResult(result);
   }
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &AppendToString);
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, static_cast<void*>(&request.responseHeaders));
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendToString);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(&request.responseBody));
+  BoundedText headers{&request.responseHeaders, kMaxAnswerHeaderBytes};
+  BoundedText body{&request.responseBody, kMaxAnswerBodyBytes};
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &AppendWithinRoom);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, static_cast<void*>(&headers));
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendWithinRoom);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(&body));
+  // An announced length beyond the limit fails the exchange before any of the body is read; the
+  // appender above catches a body whose length is not announced.
+  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswerBodyBytes));
   SetTimeouts();
   const CURLcode result = curl_easy_perform(handle);
   request.responseCode = ResponseCode(handle);
@@ -175,7 +180,7 @@ int CHttpClient::SetCommonOptions(const char* method, const std::string& url, co
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_DEFAULT_PROTOCOL, "https");
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  return ToTransportResult(ApplyTransferSecurity(handle, caFile));
+  return ToTransportResult(ApplyTransferSecurity(handle, url, caFile));
 }
 
 void CHttpClient::ApplySystemProxy(const std::string& url) {
@@ -219,6 +224,7 @@ void CHttpClient::ResetOptions() {
   curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, nullptr);
   curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, nullptr);
   curl_easy_setopt(handle, CURLOPT_FAILONERROR, 0L);
+  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(0));
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, 0L);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 0L);
 }

@@ -5,12 +5,16 @@
 // the window threads and one for the heartbeat thread). Objects may be created and destroyed on any
 // thread; the first live object starts libcurl and the last one stops it (CurlRuntime).
 //
-// Every exchange follows redirects, reads a URL without a scheme as HTTPS, verifies the server's
-// certificate and host name (system roots plus the extra CA file of TlsTrust.h), and goes through
-// the proxy that the proxy source names at that moment (loopback and bypassed hosts go direct).
+// Every exchange follows up to kMaxRedirects redirects, never from HTTPS to plain HTTP nor to a
+// scheme other than HTTP(S) (CurlExchange.h), reads a URL without a scheme as HTTPS, verifies the
+// server's certificate and host name (system roots plus the extra CA file of TlsTrust.h), and goes
+// through the proxy that the proxy source names at that moment (loopback and bypassed hosts go
+// direct). An API answer (Post) is held in memory only up to the limits below; a file download
+// streams to its file and has no limit.
 // Options are set afresh for every exchange and reset after it; only the handle and its connection
 // cache carry over, so keep-alive connections are reused.
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -21,6 +25,13 @@
 #include "net/ProxySettings.h"
 
 namespace orrin::net {
+
+// The longest body of an API answer that Post accepts. The account server's answers are a few
+// kilobytes; a longer body ends the exchange as a transport failure before it is held in memory.
+inline constexpr size_t kMaxAnswerBodyBytes = 4 * 1024 * 1024;
+// The most header text Post collects in one exchange, the header lines of followed redirects
+// included.
+inline constexpr size_t kMaxAnswerHeaderBytes = 64 * 1024;
 
 class CHttpClient {
  public:
@@ -38,12 +49,17 @@ class CHttpClient {
   // POSTs the request's form and file fields as multipart/form-data with its header lines and fills
   // the response members. Returns the libcurl result code (0 = success; an HTTP error status is not
   // a transport failure). Without a handle returns 2 (CURLE_FAILED_INIT) and leaves the request as
-  // it was.
+  // it was. An answer that announces a body longer than kMaxAnswerBodyBytes fails with 63
+  // (CURLE_FILESIZE_EXCEEDED) before its body is read; a body or header text that outgrows its
+  // limit as it arrives fails with 23 (CURLE_WRITE_ERROR), keeping only what fitted. A redirect to
+  // a refused scheme fails with 1 (CURLE_UNSUPPORTED_PROTOCOL), a redirect chain longer than
+  // kMaxRedirects with 47 (CURLE_TOO_MANY_REDIRECTS).
   [[nodiscard]] int Post(HttpRequest& request);
 
   // GETs `url` into the open `file` on this object's handle, with the same redirect, TLS, proxy and
-  // time-out rules as Post. An HTTP error status fails the transfer (22) before any byte of the
-  // error page is written. Returns the libcurl result code; 2 without a handle.
+  // time-out rules as Post but no limit on the body's length. An HTTP error status fails the
+  // transfer (22) before any byte of the error page is written. Returns the libcurl result code; 2
+  // without a handle.
   [[nodiscard]] int GetToFile(const std::string& url, std::FILE* file);
 
   [[nodiscard]] int connectTimeoutMs() const { return connectTimeoutMs_; }

@@ -4,6 +4,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <cctype>
+
 #include "base/CSdkLogger.h"
 
 namespace orrin::net {
@@ -11,6 +13,8 @@ namespace orrin::net {
 namespace {
 
 constexpr long kPartialContent = 206;
+constexpr const char* kWebProtocols = "http,https";
+constexpr const char* kEncryptedProtocols = "https";
 
 // CURLOPT_SSL_CTX_FUNCTION: runs after libcurl has loaded the system's roots into the new
 // context's store, and adds the extra CA file's certificates to them.
@@ -42,11 +46,28 @@ bool RefusesAnswer(FileSink& sink) {
 
 }  // namespace
 
-CURLcode ApplyTransferSecurity(CURL* handle, const std::string& extraCaFile) {
-  if (const CURLcode result = curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https"); result != CURLE_OK) {
+const char* RedirectProtocolsFor(std::string_view url) {
+  constexpr std::string_view kPlainStart = "http://";
+  if (url.size() < kPlainStart.size()) {
+    return kEncryptedProtocols;
+  }
+  for (size_t i = 0; i < kPlainStart.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(url[i])) != kPlainStart[i]) {
+      return kEncryptedProtocols;
+    }
+  }
+  return kWebProtocols;
+}
+
+CURLcode ApplyTransferSecurity(CURL* handle, std::string_view url, const std::string& extraCaFile) {
+  if (const CURLcode result = curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kWebProtocols); result != CURLE_OK) {
     return result;
   }
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  if (const CURLcode result = curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, RedirectProtocolsFor(url));
+      result != CURLE_OK) {
+    return result;
+  }
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   if (extraCaFile.empty()) {
@@ -64,16 +85,30 @@ CURLcode ApplyTransferSecurity(CURL* handle, const std::string& extraCaFile) {
   return curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, const_cast<void*>(static_cast<const void*>(&extraCaFile)));
 }
 
+CURLcode ApplyTransferSecurity(CURL* handle, const std::string& extraCaFile) {
+  // Before the transfer, libcurl reports the address set with CURLOPT_URL as the effective one.
+  const char* url = nullptr;
+  if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || url == nullptr) {
+    url = "";
+  }
+  return ApplyTransferSecurity(handle, std::string_view(url), extraCaFile);
+}
+
 void ApplyDirectConnection(CURL* handle) { curl_easy_setopt(handle, CURLOPT_PROXY, ""); }
 
-size_t AppendToString(char* data, size_t size, size_t count, void* target) {
+size_t AppendWithinRoom(char* data, size_t size, size_t count, void* target) {
+  auto* bounded = static_cast<BoundedText*>(target);
   const size_t bytes = size * count;
+  if (bounded == nullptr || bounded->text == nullptr || bytes > bounded->room) {
+    return 0;
+  }
   try {
-    static_cast<std::string*>(target)->append(data, bytes);
-    return bytes;
+    bounded->text->append(data, bytes);
   } catch (...) {
     return 0;
   }
+  bounded->room -= bytes;
+  return bytes;
 }
 
 size_t WriteToFile(char* data, size_t size, size_t count, void* sink) {

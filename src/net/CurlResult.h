@@ -7,10 +7,16 @@
 
 namespace orrin::net {
 
-inline constexpr int kTransportOk = 0;              // CURLE_OK
-inline constexpr int kTransportFailedInit = 2;      // CURLE_FAILED_INIT: no easy handle
-inline constexpr int kTransportWriteError = 23;     // CURLE_WRITE_ERROR: the local file failed
-inline constexpr int kTransportAbortedByStop = 42;  // CURLE_ABORTED_BY_CALLBACK: the stop flag
+inline constexpr int kTransportOk = 0;  // CURLE_OK
+// CURLE_UNSUPPORTED_PROTOCOL: a scheme other than HTTP(S), or a redirect from HTTPS to plain HTTP
+inline constexpr int kTransportRefusedProtocol = 1;
+inline constexpr int kTransportFailedInit = 2;  // CURLE_FAILED_INIT: no easy handle
+// CURLE_WRITE_ERROR: the local file failed, or an API answer outgrew its limit as it arrived
+inline constexpr int kTransportWriteError = 23;
+inline constexpr int kTransportAbortedByStop = 42;     // CURLE_ABORTED_BY_CALLBACK: the stop flag
+inline constexpr int kTransportTooManyRedirects = 47;  // CURLE_TOO_MANY_REDIRECTS: past kMaxRedirects
+// CURLE_FILESIZE_EXCEEDED: an API answer announced a body longer than its limit
+inline constexpr int kTransportAnswerTooLarge = 63;
 
 [[nodiscard]] int ToTransportResult(CURLcode code);
 // libcurl's short description of a result code, for log lines.

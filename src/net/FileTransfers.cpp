@@ -67,7 +67,7 @@ CURLcode SetDirectTransferOptions(CURL* handle, const std::string& url, const st
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
   ApplyDirectConnection(handle);
-  return ApplyTransferSecurity(handle, caFile);
+  return ApplyTransferSecurity(handle, url, caFile);
 }
 
 CURLcode ProbeSize(CURL* handle, const std::string& url, uint64_t& size) {

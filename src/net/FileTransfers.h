@@ -2,9 +2,10 @@
 // The three file transfers: a plain download to a file, a size probe, and a resumable ranged
 // download with progress and cancellation.
 //
-// All of them follow redirects, read a URL without a scheme as HTTPS, verify the server's TLS
-// certificate (TlsTrust.h) and treat an HTTP error status as a failed transfer, so an error page
-// never ends up in a file or in a size. The size probe and the ranged download go direct (no proxy)
+// All of them follow up to kMaxRedirects redirects, never from HTTPS to plain HTTP (CurlExchange.h),
+// read a URL without a scheme as HTTPS, verify the server's TLS certificate (TlsTrust.h) and treat
+// an HTTP error status as a failed transfer, so an error page never ends up in a file or in a size.
+// A body of any length is written to its file: unlike an API answer it is never held in memory. The size probe and the ranged download go direct (no proxy)
 // on an easy handle of their own, made and destroyed within the call; they rely on libcurl having
 // been started by a live CHttpClient and may run on any thread.
 

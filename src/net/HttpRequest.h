@@ -22,9 +22,11 @@ struct HttpRequest {
 
   // Response, filled by the transport.
   // Every header line received, each with its CR LF, in arrival order: the status and header lines
-  // of every response, those of followed redirects included.
+  // of every response, those of followed redirects included. At most kMaxAnswerHeaderBytes
+  // (CHttpClient.h) are appended in one exchange.
   std::string responseHeaders;
-  // Every body byte received, in arrival order.
+  // Every body byte received, in arrival order; at most kMaxAnswerBodyBytes are appended in one
+  // exchange.
   std::string responseBody;
   // Status code of the last response; 0 when none was received.
   long responseCode = 0;

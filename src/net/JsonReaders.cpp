@@ -102,6 +102,13 @@ constexpr size_t kMaxPathLength = 255;
   return static_cast<int32_t>(number);
 }
 
+// A string value as text. One holding a NUL character reads as empty: the text goes on into
+// C strings (an id "ab\u0000cd" would silently become "ab"), so a cut-short value must not pass.
+[[nodiscard]] std::string StringText(const Json::Value& value) {
+  std::string text = value.asString();
+  return text.find('\0') == std::string::npos ? text : std::string();
+}
+
 }  // namespace
 
 bool JsonParse(const std::string& text, Json::Value& root) {
@@ -141,7 +148,7 @@ bool JsonBool(const Json::Value& root, std::string_view path, bool fallback) {
 
 std::string JsonString(const Json::Value& root, std::string_view path, std::string_view fallback) {
   const Json::Value* value = Find(root, path);
-  return value != nullptr && value->isString() ? value->asString() : std::string(fallback);
+  return value != nullptr && value->isString() ? StringText(*value) : std::string(fallback);
 }
 
 std::string JsonText(const Json::Value& root, std::string_view path, std::string_view fallback) {
@@ -149,7 +156,7 @@ std::string JsonText(const Json::Value& root, std::string_view path, std::string
   if (value == nullptr || !(value->isString() || value->isNumeric() || value->isBool())) {
     return std::string(fallback);
   }
-  return value->asString();
+  return value->isString() ? StringText(*value) : value->asString();
 }
 
 int32_t JsonIntLoose(const Json::Value& root, std::string_view path, int32_t fallback) {

@@ -33,11 +33,12 @@ namespace orrin::net {
 // A JSON boolean only; the numbers 0 and 1 give the fallback.
 [[nodiscard]] bool JsonBool(const Json::Value& root, std::string_view path, bool fallback);
 
-// A JSON string only (UTF-8).
+// A JSON string only (UTF-8). A string holding a NUL character ("\u0000") reads as empty, never as
+// the part before the NUL.
 [[nodiscard]] std::string JsonString(const Json::Value& root, std::string_view path, std::string_view fallback);
 
 // A string, a number or a boolean as text, converted as jsoncpp converts values to strings
-// ("17", "-3", "1.5", "true").
+// ("17", "-3", "1.5", "true"). A string holding a NUL character reads as empty, as in JsonString.
 [[nodiscard]] std::string JsonText(const Json::Value& root, std::string_view path, std::string_view fallback);
 
 // A number (a real one truncated towards zero), a boolean (1 or 0), or a string read as a decimal

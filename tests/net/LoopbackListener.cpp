@@ -66,6 +66,10 @@ LoopbackListener::LoopbackListener(std::string reply) : received_(receivedPromis
 }
 
 LoopbackListener::~LoopbackListener() {
+  if (socket_ >= 0) {
+    // Wakes the thread if it still waits for a connection; one already accepted is served on.
+    shutdown(socket_, SHUT_RDWR);
+  }
   if (thread_.joinable()) {
     thread_.join();
   }
@@ -91,6 +95,7 @@ void LoopbackListener::Serve(std::string reply) {
     receivedPromise_.set_value({});
     return;
   }
+  accepted_.store(true);
   std::string request = ReadRequest(connection);
   if (!reply.empty()) {
     (void)send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);

@@ -1,16 +1,18 @@
 // The three file transfers against the account server's /test/file and /test/no-length: file
-// modes, the resume range, progress numbers, the stop flag, sizes, and what happens to the file
-// when the server answers with an error or ignores the range.
+// modes, the resume range, progress numbers, the stop flag, sizes, what happens to the file when
+// the server answers with an error or ignores the range, and files longer than an API answer may be.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/Text.h"
 #include "net/CHttpClient.h"
+#include "net/CurlResult.h"
 #include "net/FileTransfers.h"
 #include "net/LoopbackListener.h"
 #include "support/AccountServerFixture.h"
@@ -300,6 +302,34 @@ TEST_F(FileTransfersTest, TransfersReadAUrlWithoutSchemeAsHttps) {
   EXPECT_EQ(ReadFile(path_), PatternBytes(0, 1000));
   EXPECT_TRUE(DownloadToFile(client_, url, WidePath()));
   EXPECT_EQ(ReadFile(path_), PatternBytes(0, 1000));
+}
+
+// The limit on an API answer's length belongs to Post alone: a download on the same handle right
+// after a Post that the limit ended still takes a file of any length.
+TEST_F(FileTransfersTest, FilesLongerThanTheApiAnswerLimitDownloadWhole) {
+  constexpr size_t kSize = kMaxAnswerBodyBytes + 1024 * 1024;
+  const std::string size = std::to_string(kSize);
+  struct Case {
+    const char* name;
+    std::function<bool()> download;
+  };
+  const Case cases[] = {
+      {"download to a file", [&] { return DownloadToFile(client_, Url("/test/file?size=" + size), WidePath()); }},
+      {"download to a file, no announced length",
+       [&] { return DownloadToFile(client_, Url("/test/no-length?size=" + size), WidePath()); }},
+      {"ranged download", [&] { return DownloadFilebyOffset(Url("/test/file?size=" + size), WidePath(), 0, nullptr,
+                                                            nullptr, nullptr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpRequest apiCall;
+    apiCall.url = Url("/test/file?size=" + size);
+    ASSERT_EQ(client_.Post(apiCall), kTransportAnswerTooLarge);
+
+    ASSERT_TRUE(c.download());
+
+    EXPECT_TRUE(ReadFile(path_) == PatternBytes(0, kSize));
+  }
 }
 
 TEST_F(FileTransfersTest, NullSinkAndStopFlagAreAllowed) {

@@ -1,8 +1,9 @@
 // CHttpClient::Post against the account server: scheme-less URLs, the multipart body and header
-// lines, redirects, HTTP errors and dropped connections, the option reset between exchanges, and
-// the proxy that carries an exchange.
+// lines, redirects, HTTP errors and dropped connections, the limits on an answer's size, the option
+// reset between exchanges, and the proxy that carries an exchange.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <memory>
 #include <mutex>
@@ -22,6 +23,7 @@ namespace {
 using accountserver::Fault;
 using accountserver::RecordedRequest;
 using orrin::test::AccountServerTest;
+using orrin::test::PatternBytes;
 using test::LoopbackListener;
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -179,6 +181,80 @@ TEST_F(PostTest, HttpErrorStatusDeliversTheBodyAsReceived) {
 
   EXPECT_EQ(request.responseCode, 400);
   EXPECT_EQ(request.responseBody, "size missing");
+}
+
+// /test/file announces its length; /test/stream sends the same bytes without announcing one, so
+// only the amount received can tell that the answer is too long.
+TEST_F(PostTest, AnswersBeyondTheLimitEndAsTransportFailures) {
+  const std::string limit = std::to_string(kMaxAnswerBodyBytes);
+  const std::string pastLimit = std::to_string(kMaxAnswerBodyBytes + 1);
+  struct Case {
+    const char* name;
+    std::string url;
+    int result;
+    bool wholeBody;  // the body arrived in full
+  };
+  const Case cases[] = {
+      {"announced length at the limit", Url("/test/file?size=" + limit), kTransportOk, true},
+      {"announced length one byte past", Url("/test/file?size=" + pastLimit), kTransportAnswerTooLarge, false},
+      {"unannounced length at the limit", Url("/test/stream?size=" + limit), kTransportOk, true},
+      {"unannounced length one byte past", Url("/test/stream?size=" + pastLimit), kTransportWriteError, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpRequest request;
+    request.url = c.url;
+
+    const int result = client_.Post(request);
+
+    EXPECT_EQ(result, c.result) << DescribeTransportResult(result);
+    EXPECT_EQ(request.responseCode, 200);
+    if (c.wholeBody) {
+      EXPECT_TRUE(request.responseBody == PatternBytes(0, kMaxAnswerBodyBytes));
+    } else {
+      EXPECT_LE(request.responseBody.size(), kMaxAnswerBodyBytes);
+      EXPECT_TRUE(request.responseBody == PatternBytes(0, request.responseBody.size()))
+          << "what was kept is the start of the answer";
+    }
+  }
+}
+
+TEST_F(PostTest, HeaderTextBeyondTheLimitEndsAsATransportFailure) {
+  std::vector<std::pair<std::string, std::string>> headers;
+  for (size_t line = 0; line * 1024 <= kMaxAnswerHeaderBytes; ++line) {
+    headers.emplace_back("X-Filler-" + std::to_string(line), std::string(1000, 'h'));
+  }
+  Server().InjectBody(R"({"errno":0})", headers);
+  HttpRequest request;
+  request.url = Url("/sdk/init");
+
+  const int result = client_.Post(request);
+
+  EXPECT_EQ(result, kTransportWriteError) << DescribeTransportResult(result);
+  EXPECT_LE(request.responseHeaders.size(), kMaxAnswerHeaderBytes);
+  EXPECT_EQ(request.responseHeaders.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  EXPECT_EQ(request.responseBody, "");
+}
+
+// A 64 MiB answer without an announced length is given up once the limit is passed: the process's
+// peak memory grows by little more than the limit, not by the answer's size.
+TEST_F(PostTest, AHugeAnswerIsNotHeldInMemory) {
+  constexpr size_t kHugeAnswerBytes = 64 * 1024 * 1024;
+  rusage before{};
+  ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
+  HttpRequest request;
+  request.url = Url("/test/stream?size=" + std::to_string(kHugeAnswerBytes));
+
+  const int result = client_.Post(request);
+
+  rusage after{};
+  ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
+  EXPECT_EQ(result, kTransportWriteError) << DescribeTransportResult(result);
+  EXPECT_LE(request.responseBody.size(), kMaxAnswerBodyBytes);
+  const size_t peakGrowthBytes = static_cast<size_t>(after.ru_maxrss - before.ru_maxrss) * 1024;  // KiB
+  RecordProperty("peak_rss_growth_kib", std::to_string(after.ru_maxrss - before.ru_maxrss));
+  // Holding the answer would take at least its 64 MiB; the limit allows a few MiB and their copies.
+  EXPECT_LT(peakGrowthBytes, kHugeAnswerBytes / 2) << "peak memory grew by " << peakGrowthBytes << " bytes";
 }
 
 TEST_F(PostTest, EachExchangeStartsWithoutTheOptionsOfThePreviousOne) {

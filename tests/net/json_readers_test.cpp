@@ -141,6 +141,28 @@ TEST(JsonReadersTest, JsonStringTakesStringsOnlyAndJsonTextConvertsScalars) {
   }
 }
 
+// Text taken from an answer goes on into C strings, where a NUL character would cut it short
+// without a trace ("ab\u0000cd" as a user id would become "ab"); such a string reads as empty, not
+// as the fallback and not as the part before the NUL.
+TEST(JsonReadersTest, StringsHoldingANulCharacterReadAsEmpty) {
+  Json::Value root;
+  ASSERT_TRUE(JsonParse(R"({"user_id": "ab\u0000cd", "nul_first": "\u0000cd", "nul_last": "ab\u0000",
+                            "nul_only": "\u0000", "plain": "abcd"})",
+                        root));
+  struct Case {
+    const char* path;
+    const char* expected;  // by JsonString and JsonText alike
+  };
+  const Case cases[] = {
+      {"user_id", ""}, {"nul_first", ""}, {"nul_last", ""}, {"nul_only", ""}, {"plain", "abcd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(JsonString(root, c.path, "-"), c.expected);
+    EXPECT_EQ(JsonText(root, c.path, "-"), c.expected);
+  }
+}
+
 TEST(JsonReadersTest, JsonIntLooseReadsNumbersBooleansAndDecimalText) {
   struct Case {
     const char* path;

@@ -186,6 +186,10 @@ void AccountServer::InjectFault(Fault fault, std::chrono::milliseconds delay) {
   m_impl->m_faults.InjectFault(fault, delay);
 }
 
+void AccountServer::InjectRedirectFor(const std::string& path, int status, std::string location, int times) {
+  m_impl->m_faults.InjectRedirectFor(path, ScriptedRedirect{status, std::move(location)}, times);
+}
+
 std::vector<OutboxMessage> AccountServer::Outbox() const { return m_impl->m_outbox.All(); }
 
 }  // namespace orrin::accountserver

@@ -10,7 +10,7 @@
 // the outbox (and on standard output).
 //
 // Threading: Start, Stop, Port, BaseUrl and CaFile belong to the thread that owns the object.
-// Requests, StatsHits, ClearRecords, InjectErrno, InjectFault and Outbox may be called from any
+// Requests, StatsHits, ClearRecords, the Inject functions and Outbox may be called from any
 // thread, also while requests are being served.
 
 #include "MessageOutbox.h"
@@ -63,6 +63,11 @@ class AccountServer {
   // The next API answer on `path` only is exactly this body; other paths answer normally meanwhile.
   void InjectBodyFor(const std::string& path, std::string body);
   void InjectFault(Fault fault, std::chrono::milliseconds delay = {});  // applies to the next API answer
+  // The next `times` requests to `path` (any method, any route or none) are answered with `status`
+  // and "Location: <location>", sent as it is, and no body. An address that redirects to itself
+  // loops for as many requests as `times` allows. Injecting again for a path replaces what is
+  // left there; `times` 0 removes it.
+  void InjectRedirectFor(const std::string& path, int status, std::string location, int times = 1);
   std::vector<OutboxMessage> Outbox() const;  // every SMS and e-mail code sent so far, in order
 
  private:

@@ -44,6 +44,24 @@ PendingFault FaultInjector::TakeNext() {
   return std::exchange(m_next, PendingFault{});
 }
 
+void FaultInjector::InjectRedirectFor(const std::string& path, ScriptedRedirect redirect, int times) {
+  std::lock_guard lock(m_mutex);
+  if (times <= 0) {
+    m_redirectsByPath.erase(path);
+    return;
+  }
+  m_redirectsByPath[path] = RedirectScript{std::move(redirect), times};
+}
+
+std::optional<ScriptedRedirect> FaultInjector::TakeRedirectFor(const std::string& path) {
+  std::lock_guard lock(m_mutex);
+  const auto it = m_redirectsByPath.find(path);
+  if (it == m_redirectsByPath.end()) return std::nullopt;
+  ScriptedRedirect redirect = it->second.redirect;
+  if (--it->second.remaining == 0) m_redirectsByPath.erase(it);
+  return redirect;
+}
+
 void FaultInjector::ArmRedirect(const ApiRequest& redirected) {
   std::lock_guard lock(m_mutex);
   m_redirected = redirected;

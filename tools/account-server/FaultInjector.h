@@ -3,6 +3,7 @@
 // The misbehaviour asked for the next API answer: an injected error number and a fault, each used
 // once by the next API request that arrives. A redirect fault also leaves a pending second leg:
 // the request that follows the redirect (same path, query "hop=1") is answered normally.
+// Scripted redirects are kept per path and answer requests of any kind on that path.
 // Thread-safe: tests inject from their own thread while pool threads take.
 
 #include "AccountServer.h"
@@ -24,6 +25,11 @@ struct PendingFault {
   FieldList headers;                // header lines sent with that body
 };
 
+struct ScriptedRedirect {
+  int status = 302;
+  std::string location;  // the Location header, sent as it is
+};
+
 class FaultInjector {
  public:
   void InjectErrno(int errnoValue);
@@ -36,6 +42,12 @@ class FaultInjector {
   // What was injected for the next request to `path`: a body meant for that path, else TakeNext().
   [[nodiscard]] PendingFault TakeNextFor(const std::string& path);
 
+  // The next `times` requests to `path`, whatever their method and whether or not a route serves
+  // the path, are answered with `redirect` and no body.
+  void InjectRedirectFor(const std::string& path, ScriptedRedirect redirect, int times = 1);
+  // The redirect scripted for a request to `path` now, if any (it counts as used).
+  [[nodiscard]] std::optional<ScriptedRedirect> TakeRedirectFor(const std::string& path);
+
   // Remembers the request that was redirected, for its second leg.
   void ArmRedirect(const ApiRequest& redirected);
   // The redirected request when this path and query are its second leg (taken once).
@@ -47,6 +59,11 @@ class FaultInjector {
   PendingFault m_next;                    // guarded by m_mutex
   std::map<std::string, std::string> m_bodiesByPath;  // guarded by m_mutex
   std::optional<ApiRequest> m_redirected; // guarded by m_mutex
+  struct RedirectScript {
+    ScriptedRedirect redirect;
+    int remaining = 0;
+  };
+  std::map<std::string, RedirectScript> m_redirectsByPath;  // guarded by m_mutex
 };
 
 }  // namespace orrin::accountserver

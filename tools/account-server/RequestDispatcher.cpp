@@ -104,6 +104,11 @@ void RequestDispatcher::Handle(const httplib::Request& http, httplib::Response& 
     return;
   }
 
+  if (const auto redirect = m_faults.TakeRedirectFor(http.path)) {
+    response.status = redirect->status;
+    response.set_header("Location", redirect->location);
+    return;
+  }
   const Route* route = m_router.Find(http.path);
   if (route == nullptr) {
     response.status = 404;

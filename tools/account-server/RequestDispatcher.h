@@ -1,9 +1,10 @@
 #pragma once
 
 // The single entry point of every request: it reads the body (multipart parts in body order),
-// records the request, finds its route and, for API routes, enforces the envelope: POST only, the
-// seven common fields present (else errno 1000), injected errno and faults applied, and the answer
-// written as JSON. Runs on the server's pool threads; its collaborators are thread-safe.
+// records the request, answers a scripted redirect for its path if there is one, finds its route
+// and, for API routes, enforces the envelope: POST only, the seven common fields present (else
+// errno 1000), injected errno and faults applied, and the answer written as JSON. Runs on the
+// server's pool threads; its collaborators are thread-safe.
 
 #include "FaultInjector.h"
 #include "RequestRecorder.h"

@@ -6,6 +6,9 @@
 //                                   N bytes where byte i is i % 251, in 16 KiB chunks M ms apart;
 //                                   "Range: bytes=K-" (or K-L) gives 206 with the bytes from K on
 //   /test/no-length[?size=N]        the same bytes (default 1024), chunked, with no Content-Length
+//                                   (GET and HEAD only)
+//   /test/stream[?size=N]           the same as /test/no-length for every method: an answer to an
+//                                   API call whose length is known only once it has all arrived
 
 #include "endpoints/Endpoints.h"
 
@@ -173,6 +176,7 @@ void RegisterTestEndpoints(Router& router, const ServerContext& context) {
     }
     ServeWithoutLength(request, response);
   });
+  router.AddRaw("/test/stream", ServeWithoutLength);
 }
 
 }  // namespace orrin::accountserver
