@@ -1,12 +1,13 @@
 #pragma once
 // Plain value types of the kit's window interface: message parameters, rectangles, points, sizes
-// and the message record. The window handle itself is the boundary's HWND (an opaque pointer the
-// kit issues). The shapes follow what the SDK windows expect of a native toolkit; they are the
-// kit's own definitions.
+// and the message record. The window handle is an opaque pointer the kit issues, declared here
+// exactly as hosts declare theirs so that one handle type crosses every layer. The shapes follow
+// what windows expect of a native toolkit; they are the kit's own definitions.
 
 #include <cstdint>
 
-#include "OrrinGameSDK.h"
+// An opaque, pointer-sized window handle.
+typedef struct OrrinWindowHandle_* HWND;
 
 namespace orrin::kit {
 

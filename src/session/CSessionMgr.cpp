@@ -273,6 +273,11 @@ void CSessionMgr::StopHeartbeat() {
   StopHeartbeatLocked();
 }
 
+bool CSessionMgr::HeartbeatRunning() {
+  std::lock_guard guard(heartbeatMutex_);
+  return heartbeatThread_ && !heartbeatThread_->HasEnded();
+}
+
 void CSessionMgr::StopHeartbeatLocked() {
   SDK_LOG_INFO("Stopping heartbeat thread");
   const std::shared_ptr<platform::ManualResetEvent> stop = heartbeatStop_;

@@ -95,6 +95,8 @@ class CSessionMgr {
   // Signals the heartbeat thread to end and waits for it up to half a second. The thread's stop
   // event stays set until the thread has ended; the next login gets a fresh one.
   void StopHeartbeat();
+  // True while a heartbeat thread runs.
+  [[nodiscard]] bool HeartbeatRunning();
 
   std::atomic<SessionMode> mode{SessionMode::Login};
   std::atomic<bool> loggedIn{false};

@@ -190,6 +190,14 @@ bool SessionApi::PayAlipay(int32_t& errnoValue, const std::string& cpOrderId, co
   });
 }
 
+net::ApiOutcome SessionApi::Call(const net::EndpointSpec& endpoint, const net::FormFields& ownFields,
+                                  bool sendToken, int32_t& errnoValue) {
+  net::CallToken token = SessionToken();
+  net::ApiOutcome outcome = Api().Call(endpoint, ownFields, sendToken, &token, errnoValue);
+  ApplyToken(token);
+  return outcome;
+}
+
 bool SessionApi::DownloadToFile(const std::string& url, const std::wstring& path) {
   return Api().DownloadToFile(url, path);
 }

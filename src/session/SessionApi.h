@@ -55,6 +55,11 @@ class SessionApi {
                  const std::string& roleName, const std::string& productId, const std::string& paySource,
                  std::string& paymentUrl);
 
+  // The common call pattern of the API client with the session's token, applying what the answer
+  // said of the token.
+  net::ApiOutcome Call(const net::EndpointSpec& endpoint, const net::FormFields& ownFields, bool sendToken,
+                       int32_t& errnoValue);
+
   // Calls that touch nothing of the session, offered here so the windows have one door.
   bool DownloadToFile(const std::string& url, const std::wstring& path);
   [[nodiscard]] std::string QQWebLoginUrl(const std::string& bind) const;

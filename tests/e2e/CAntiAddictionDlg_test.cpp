@@ -45,7 +45,7 @@ TEST_F(AntiAddictionTest, ThePlayDialogShowsTheTextForTheAge) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("age " + std::to_string(c.age));
-    session_.user.age = c.age;
+    session_.EditUser([&](net::UserInfo& user) { user.age = c.age; });
     const HWND dialog = Open(WndKind::AntiAddictionPlay);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(ShownTexts(dialog), c.shown);
@@ -57,7 +57,7 @@ TEST_F(AntiAddictionTest, ThePlayDialogShowsTheTextForTheAge) {
 }
 
 TEST_F(AntiAddictionTest, ThePayDialogShowsThePaymentText) {
-  session_.user.age = 11;
+  session_.EditUser([&](net::UserInfo& user) { user.age = 11; });
   const HWND dialog = Open(WndKind::AntiAddictionPay);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(ShownTexts(dialog), L"pay_tips");
@@ -68,7 +68,7 @@ TEST_F(AntiAddictionTest, ThePayDialogShowsThePaymentText) {
 }
 
 TEST_F(AntiAddictionTest, EveryShowReadsTheAgeAgainAndReportsAgain) {
-  session_.user.age = 11;
+  session_.EditUser([&](net::UserInfo& user) { user.age = 11; });
   const HWND dialog = Open(WndKind::AntiAddictionPlay);
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(driver_->PumpUntilIdle());
@@ -78,7 +78,7 @@ TEST_F(AntiAddictionTest, EveryShowReadsTheAgeAgainAndReportsAgain) {
 
   PostSwitch(WndKind::NormalLogin);
   ASSERT_NE(driver_->WaitForWindow(L"login_normal"), nullptr);
-  session_.user.age = 12;  // the flow's thread is idle in its loop
+  session_.EditUser([&](net::UserInfo& user) { user.age = 12; });  // the flow's thread is idle in its loop
   PostSwitch(WndKind::AntiAddictionPlay);
   ASSERT_EQ(driver_->WaitForWindow(L"login_AntiAddiction"), dialog) << "the same dialog is shown again";
   ASSERT_TRUE(driver_->PumpUntilIdle());
@@ -119,7 +119,7 @@ TEST_F(AntiAddictionTest, ThePlayDialogsButtonsLeadToTheWindowOfTheMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(base::WideToUtf8(std::wstring(c.button) + L" to " + (c.next ? c.next : L"nothing")));
     session_.mode = c.mode;
-    session_.user.age = 12;
+    session_.EditUser([&](net::UserInfo& user) { user.age = 12; });
     const HWND dialog = Open(WndKind::AntiAddictionPlay);
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(driver_->Click(dialog, c.button));

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <string>
 
+#include "session/SessionApi.h"
 #include "PasswordLoginFixture.h"
 #include "base/Text.h"
 #include "net/CGameApi.h"
@@ -34,17 +35,17 @@ class CForgotPSWTest : public PasswordLoginTest {
   // Creates `account` and binds `email` to it on the server. The session is left logged in as that
   // user with the address bound, the way the account centre holds it.
   void CreateAccountWithMail(const std::string& account, const std::string& password, const std::string& email) {
-    auto& api = net::CGameApi::Instance();
+    auto& api = session::SessionApi::Instance();
     auto& session = session::CSessionMgr::Instance();
     int32_t errnoValue = 1;
-    ASSERT_TRUE(api.NormalRegister(errnoValue, account, net::EncryptPassword(session.pubkey, password)));
+    ASSERT_TRUE(api.NormalRegister(errnoValue, account, net::EncryptPassword(session.Pubkey(), password)));
     ASSERT_EQ(errnoValue, 0);
     ASSERT_TRUE(api.SendMailCode(errnoValue, email, "bind"));
     ASSERT_EQ(errnoValue, 0);
     ASSERT_TRUE(api.BindMail(errnoValue, email, LastCode(email, "bind")));
     ASSERT_EQ(errnoValue, 0);
-    ASSERT_EQ(session.user.user_email, email);
-    ASSERT_EQ(session.user.username, account);
+    ASSERT_EQ(session.User().user_email, email);
+    ASSERT_EQ(session.User().username, account);
     Server().ClearRecords();
   }
 
@@ -52,15 +53,15 @@ class CForgotPSWTest : public PasswordLoginTest {
   static void HandOverFromLogin(const std::string& account) {
     auto& session = session::CSessionMgr::Instance();
     session.ResetUserData();
-    session.user.username = account;
+    session.EditUser([&](net::UserInfo& user) { user.username = account; });
   }
 
   // The errno of a password login through the API.
   [[nodiscard]] static int32_t LoginErrno(const std::string& account, const std::string& password) {
     auto& session = session::CSessionMgr::Instance();
     int32_t errnoValue = 1;
-    EXPECT_TRUE(net::CGameApi::Instance().NormalLogin(errnoValue, account,
-                                                      net::EncryptPassword(session.pubkey, password)));
+    EXPECT_TRUE(session::SessionApi::Instance().NormalLogin(errnoValue, account,
+                                                      net::EncryptPassword(session.Pubkey(), password)));
     return errnoValue;
   }
 
@@ -201,7 +202,7 @@ TEST_F(CForgotPSWTest, AddressMustEqualTheBoundOneOnlyWhenTheSessionHoldsOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     HandOverFromLogin(account);
-    session::CSessionMgr::Instance().user.user_email = c.sessionHoldsAddress ? bound : "";
+    session::CSessionMgr::Instance().EditUser([&](net::UserInfo& user) { user.user_email = c.sessionHoldsAddress ? bound : ""; });
     Server().ClearRecords();
     HWND window = OpenRecovery(c.mode);
     ASSERT_NE(window, nullptr);
@@ -519,7 +520,7 @@ TEST_F(CForgotPSWTest, LeavingStopsTheCountdownSwitchesByTheModeAndComesBackAtTh
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(c.mode) << " " << base::WideToUtf8(c.button));
     HandOverFromLogin(account);
-    session::CSessionMgr::Instance().user.user_email = c.mode == SessionMode::UserPage ? email : "";
+    session::CSessionMgr::Instance().EditUser([&](net::UserInfo& user) { user.user_email = c.mode == SessionMode::UserPage ? email : ""; });
     HWND window = OpenRecovery(c.mode);
     ASSERT_NE(window, nullptr);
     if (c.fromNewPasswordStage) {
@@ -541,7 +542,7 @@ TEST_F(CForgotPSWTest, LeavingStopsTheCountdownSwitchesByTheModeAndComesBackAtTh
     ASSERT_NE(driver_.WaitForWindow(kRecovery), nullptr);
     ASSERT_TRUE(driver_.PumpUntilIdle());
     ExpectEmailStage(window);
-    session::CSessionMgr::Instance().user.user_email = c.mode == SessionMode::UserPage ? email : "";
+    session::CSessionMgr::Instance().EditUser([&](net::UserInfo& user) { user.user_email = c.mode == SessionMode::UserPage ? email : ""; });
     ASSERT_NO_FATAL_FAILURE(ReachCodeStage(window, email));
     ExpectCountdownAt(window, 59);
     ASSERT_TRUE(driver_.AdvanceClock(1s));

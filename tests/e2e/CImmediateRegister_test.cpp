@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "session/SessionApi.h"
 #include "PasswordLoginFixture.h"
 #include "net/CGameApi.h"
 #include "session/CSessionMgr.h"
@@ -113,7 +114,7 @@ TEST_F(CImmediateRegisterTest, RegistrationFetchesTheUserAndGoesOnToRealName) {
   EXPECT_FALSE(Visible(kRegister));
   EXPECT_EQ(CountRequestsTo("/account/register"), 1u);
   EXPECT_EQ(CountRequestsTo("/account/info"), 1u) << "the session fetches the user record first";
-  EXPECT_EQ(session::CSessionMgr::Instance().user.username, "newuser2");
+  EXPECT_EQ(session::CSessionMgr::Instance().User().username, "newuser2");
   EXPECT_TRUE(listener_.Calls().empty());
 }
 
@@ -149,9 +150,9 @@ TEST_F(CImmediateRegisterTest, ServerErrorsShowAtTheRegisterButton) {
 // carries the token, and the routing returns to the account centre.
 TEST_F(CImmediateRegisterTest, BindModeAttachesTheNameAndReturnsToTheAccountCentre) {
   int32_t errnoValue = 1;
-  ASSERT_TRUE(net::CGameApi::Instance().VisitorRegister(errnoValue));
+  ASSERT_TRUE(session::SessionApi::Instance().VisitorRegister(errnoValue));
   ASSERT_EQ(errnoValue, 0);
-  const std::string token = session::CSessionMgr::Instance().token;
+  const std::string token = session::CSessionMgr::Instance().TokenLine();
   ASSERT_FALSE(token.empty());
   Server().ClearRecords();
 
@@ -165,7 +166,7 @@ TEST_F(CImmediateRegisterTest, BindModeAttachesTheNameAndReturnsToTheAccountCent
   EXPECT_EQ(CountRequestsTo("/account/bind"), 1u);
   EXPECT_EQ(CountRequestsTo("/account/register"), 0u);
   EXPECT_EQ(CountRequestsTo("/account/info"), 1u);
-  EXPECT_TRUE(session::CSessionMgr::Instance().user.bind);
+  EXPECT_TRUE(session::CSessionMgr::Instance().User().bind);
 }
 
 TEST_F(CImmediateRegisterTest, BindModeServerErrorShowsAtTheButton) {

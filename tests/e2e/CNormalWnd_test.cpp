@@ -241,7 +241,7 @@ TEST_F(CNormalWndTest, UnverifiedPasswordLoginGoesOnToRealName) {
   ASSERT_TRUE(driver_.Click(login, L"ConfirmLogin"));
   ASSERT_NE(driver_.WaitForWindow(L"RealAuthentication"), nullptr);
   EXPECT_FALSE(Visible(kLogin));
-  EXPECT_EQ(session::CSessionMgr::Instance().user.username, "player02");
+  EXPECT_EQ(session::CSessionMgr::Instance().User().username, "player02");
   EXPECT_TRUE(listener_.Calls().empty());
   EXPECT_EQ(CountRequestsTo("/account/info"), 0u) << "the login answer already holds the user";
 }
@@ -252,7 +252,7 @@ TEST_F(CNormalWndTest, VisitorRegistrationGoesOnToRealName) {
   ASSERT_TRUE(driver_.Click(login, L"Register"));
   ASSERT_NE(driver_.WaitForWindow(L"RealAuthentication"), nullptr);
   EXPECT_EQ(CountRequestsTo("/account/visitor"), 1u);
-  EXPECT_FALSE(session::CSessionMgr::Instance().user.user_id.empty());
+  EXPECT_FALSE(session::CSessionMgr::Instance().User().user_id.empty());
 }
 
 TEST_F(CNormalWndTest, AllowedUserFinishesTheLoginAndTheFlowCloses) {
@@ -264,7 +264,7 @@ TEST_F(CNormalWndTest, AllowedUserFinishesTheLoginAndTheFlowCloses) {
   ASSERT_TRUE(flow_->Join());
   EXPECT_EQ(listener_.Calls(), (std::vector<std::string>{"OnLoginResult(true)"}));
   EXPECT_TRUE(session::CSessionMgr::Instance().loggedIn.load());
-  EXPECT_EQ(session::CSessionMgr::Instance().user.user_id, "u-allowed");
+  EXPECT_EQ(session::CSessionMgr::Instance().User().user_id, "u-allowed");
 }
 
 // Closing ends the flow in every mode; only a login (Login or Downloader mode) is reported failed.
@@ -293,16 +293,16 @@ TEST_F(CNormalWndTest, CloseClosesTheFlowAndEndsALoginAsFailed) {
 
 TEST_F(CNormalWndTest, ForgotPasswordNeedsAnAccountNameButDoesNotCheckIt) {
   HWND login = OpenLogin();
-  session::CSessionMgr::Instance().user.username = "someone";
+  session::CSessionMgr::Instance().EditUser([&](net::UserInfo& user) { user.username = "someone"; });
   ASSERT_TRUE(driver_.Click(login, L"forgetPSW"));
   ExpectTipAt(login, L"forgetPSW", L"找回密码前,请先输入账户名!");
-  EXPECT_TRUE(session::CSessionMgr::Instance().user.username.empty());
+  EXPECT_TRUE(session::CSessionMgr::Instance().User().username.empty());
   EXPECT_TRUE(Visible(kLogin));
 
   ASSERT_TRUE(driver_.Type(login, L"accEdit", L"ab"));
   ASSERT_TRUE(driver_.Click(login, L"forgetPSW"));
   ASSERT_NE(driver_.WaitForWindow(L"forgot_password"), nullptr);
-  EXPECT_EQ(session::CSessionMgr::Instance().user.username, "ab");
+  EXPECT_EQ(session::CSessionMgr::Instance().User().username, "ab");
   EXPECT_TRUE(Server().Requests().empty());
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "session/SessionApi.h"
 #include "PasswordLoginFixture.h"
 #include "net/CGameApi.h"
 #include "net/RsaCrypto.h"
@@ -70,7 +71,7 @@ class CPhoneLoginTest : public PasswordLoginTest {
     for (int sent = 0; sent < 10; ++sent) {
       int32_t errnoValue = 1;
       std::string captchaUrl;
-      ASSERT_TRUE(net::CGameApi::Instance().PhoneCode(errnoValue, captchaUrl, phone, "", ""));
+      ASSERT_TRUE(session::SessionApi::Instance().PhoneCode(errnoValue, captchaUrl, phone, "", ""));
       if (errnoValue == 8100) {
         Server().ClearRecords();
         return;
@@ -525,7 +526,7 @@ TEST_F(CPhoneLoginTest, CorrectCaptchaAnswerSendsTheCodeAndThePhoneLoginGoesOnTo
   EXPECT_EQ(FormField(logins[0], "captcha_code"), answer);
   EXPECT_EQ(FormField(logins[0], "bind"), "0");
   EXPECT_EQ(CountRequestsTo("/account/info"), 1u) << "the user record is fetched before routing";
-  EXPECT_FALSE(session::CSessionMgr::Instance().user.user_id.empty());
+  EXPECT_FALSE(session::CSessionMgr::Instance().User().user_id.empty());
   EXPECT_TRUE(listener_.Calls().empty());
 }
 
@@ -585,8 +586,8 @@ TEST_F(CPhoneLoginTest, ReturnInTheCaptchaStageGoesBackToThePhoneStageWithTheNum
 TEST_F(CPhoneLoginTest, MadeWithArgumentOneBindsThePhoneAndReturnsToTheAccountCentre) {
   CreateAccount("phonebind1", "secret12");
   int32_t errnoValue = 1;
-  ASSERT_TRUE(net::CGameApi::Instance().NormalLogin(
-      errnoValue, "phonebind1", net::EncryptPassword(session::CSessionMgr::Instance().pubkey, "secret12")));
+  ASSERT_TRUE(session::SessionApi::Instance().NormalLogin(
+      errnoValue, "phonebind1", net::EncryptPassword(session::CSessionMgr::Instance().Pubkey(), "secret12")));
   ASSERT_EQ(errnoValue, 0);
   Server().ClearRecords();
 
@@ -607,7 +608,7 @@ TEST_F(CPhoneLoginTest, MadeWithArgumentOneBindsThePhoneAndReturnsToTheAccountCe
   const auto logins = RequestsOn(kSmsLoginPath);
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_EQ(FormField(logins[0], "bind"), "1");
-  EXPECT_TRUE(session::CSessionMgr::Instance().user.bind_phone);
+  EXPECT_TRUE(session::CSessionMgr::Instance().User().bind_phone);
 }
 
 // Unlike the login window's, this visitor registration fetches the user record before routing.
@@ -618,7 +619,7 @@ TEST_F(CPhoneLoginTest, VisitorRegistrationFetchesTheUserAndGoesOnToRealName) {
   ASSERT_NE(driver_.WaitForWindow(L"RealAuthentication"), nullptr);
   EXPECT_EQ(CountRequestsTo("/account/visitor"), 1u);
   EXPECT_EQ(CountRequestsTo("/account/info"), 1u);
-  EXPECT_FALSE(session::CSessionMgr::Instance().user.user_id.empty());
+  EXPECT_FALSE(session::CSessionMgr::Instance().User().user_id.empty());
 }
 
 }  // namespace

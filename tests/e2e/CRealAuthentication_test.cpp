@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/framework/FlowWindows.h"
+#include "ui/framework/RouteAfterLogin.h"
 #include "ComplianceWindowsFixture.h"
 #include "base/Text.h"
 #include "net/CGameApi.h"
@@ -131,7 +133,7 @@ TEST_F(RealAuthenticationTest, TheServersOwnRefusalOfAnImplausibleNumberIsShown)
   ASSERT_EQ(RequestsTo("/account/realname").size(), 1u);
   EXPECT_FALSE(tip.empty());
   EXPECT_NE(tip, net::kNetworkErrorText);
-  EXPECT_FALSE(session_.user.is_verified);
+  EXPECT_FALSE(session_.User().is_verified);
 }
 
 TEST_F(RealAuthenticationTest, ExpiredTokenShowsItsTextAndTellsTheHost) {
@@ -155,7 +157,7 @@ TEST_F(RealAuthenticationTest, AnAdultIsVerifiedAndTheLoginFinishes) {
   EXPECT_EQ(FormField(sent[0], "truename"), "张三");
   EXPECT_EQ(FormField(sent[0], "idcard"), "11010519900307128X");
   EXPECT_EQ(RequestsTo("/account/info").size(), 1u) << "the routing refreshes the user first";
-  EXPECT_TRUE(session_.user.is_verified);
+  EXPECT_TRUE(session_.User().is_verified);
   EXPECT_TRUE(session_.loggedIn);
 }
 
@@ -243,12 +245,12 @@ TEST_F(RealAuthenticationTest, TheRoutingOfALoginWithoutWindowsOpensWhatTheUserN
       {"a verified minor of 12 outside play time", kMinorInfo12, L"login_AntiAddiction", L"not_play_time"},
       {"a verified adult", kAllowed, nullptr, nullptr},
   };
-  session_.backgroundWindowRunner = &RunBackgroundWindow;
+  ui::SetBackgroundWindowRunner(&RunBackgroundWindow);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     listener_.Clear();
     Server().InjectBodyFor("/account/info", c.info);
-    flow_ = std::make_unique<FlowThread>([this] { session_.RouteAfterLogin(true, nullptr, 1, nullptr, false); });
+    flow_ = std::make_unique<FlowThread>([this] { ui::RouteAfterLogin(true, nullptr, 1, nullptr, false); });
     if (c.window == nullptr) {
       ASSERT_TRUE(FlowEnds());
       EXPECT_EQ(listener_.Calls(), std::vector<std::string>{"OnLoginResult(true)"});
@@ -265,7 +267,7 @@ TEST_F(RealAuthenticationTest, TheRoutingOfALoginWithoutWindowsOpensWhatTheUserN
     ASSERT_TRUE(FlowEnds());
   }
   session_.StopHeartbeat();
-  session_.backgroundWindowRunner = nullptr;
+  ui::SetBackgroundWindowRunner(nullptr);
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
+#include "ui/framework/FlowWindows.h"
+#include "session/SessionApi.h"
+#include "ui/framework/RouteAfterLogin.h"
 #include "ComplianceWindowsFixture.h"
 
 #include <algorithm>
@@ -30,9 +33,9 @@ constexpr WndKind kComplianceKinds[] = {WndKind::Authentication, WndKind::AntiAd
 
 void ResetSessionWindows(session::CSessionMgr& session) {
   session.mode = SessionMode::Login;
-  session.downloaderChild = nullptr;
-  session.countdown.backgroundWnd = nullptr;
-  session.listener = nullptr;
+  ui::FlowWindows::Instance().downloaderChild = nullptr;
+  ui::FlowWindows::Instance().backgroundWnd = nullptr;
+  session.AttachHost(nullptr);
 }
 
 }  // namespace
@@ -50,14 +53,14 @@ void ComplianceWindowsTest::SetUp() {
   RegisterComplianceWindows();
   orrin::test::RegisterStandIns(kStandIns);
   ResetSessionWindows(session_);
-  session_.listener = &listener_;
-  session_.settingsPath = base::Utf8ToWide(settings_.File("Config.ini"));
+  session_.AttachHost(&listener_);
+  session_.SetSettingsPath(base::Utf8ToWide(settings_.File("Config.ini")));
   stats::StaticWrapper::Instance().SetSink(&reports_);
   // A logged-in visitor: the server knows the token that the real-name call sends.
   int32_t errnoValue = 1;
-  ASSERT_TRUE(net::CGameApi::Instance().VisitorRegister(errnoValue));
+  ASSERT_TRUE(session::SessionApi::Instance().VisitorRegister(errnoValue));
   ASSERT_EQ(errnoValue, 0);
-  ASSERT_FALSE(session_.user.is_verified);
+  ASSERT_FALSE(session_.User().is_verified);
   Server().ClearRecords();
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "session/SessionApi.h"
 #include "OrrinGameSDK.h"
 #include "base/Text.h"
 #include "net/CGameApi.h"
@@ -85,11 +86,11 @@ class LoginPageTest : public test::AccountServerTest {
   void CreateAccount(const std::string& account, const std::string& password) {
     auto& session = session::CSessionMgr::Instance();
     int32_t errnoValue = 1;
-    ASSERT_TRUE(net::CGameApi::Instance().NormalRegister(errnoValue, account,
-                                                         net::EncryptPassword(session.pubkey, password)));
+    ASSERT_TRUE(session::SessionApi::Instance().NormalRegister(errnoValue, account,
+                                                         net::EncryptPassword(session.Pubkey(), password)));
     ASSERT_EQ(errnoValue, 0);
     session.ResetUserData();
-    session.UpdateToken("");
+    session.ResetUserData();
   }
 
   [[nodiscard]] SdkUserInfo UserInfo() const {
@@ -148,7 +149,7 @@ TEST_F(LoginPageTest, EveryWayInEndsWithTheHostLoggedIn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     listener_.Clear();
-    session::CSessionMgr::Instance().UpdateToken("");  // no silent login with the last case's token
+    session::CSessionMgr::Instance().ResetUserData();  // no silent login with the last case's token
     HWND login = OpenLogin();
     ASSERT_NE(login, nullptr);
     c.play(login);

@@ -1,3 +1,6 @@
+#include "ui/framework/FlowWindows.h"
+#include "session/SessionApi.h"
+#include "ui/framework/RouteAfterLogin.h"
 #include "PasswordLoginFixture.h"
 
 #include <algorithm>
@@ -31,11 +34,11 @@ void ResetSession(const std::string& settingsPath, QVRGameSDK::IQvrSdkListener* 
   session.StopHeartbeat();
   session.ResetUserData();
   session.mode = session::SessionMode::Login;
-  session.downloaderChild = nullptr;
-  session.countdown.backgroundWnd = nullptr;
-  session.settingsPath = std::wstring(settingsPath.begin(), settingsPath.end());
-  session.listener = listener;
-  session.backgroundWindowRunner = &RunBackgroundWindow;
+  ui::FlowWindows::Instance().downloaderChild = nullptr;
+  ui::FlowWindows::Instance().backgroundWnd = nullptr;
+  session.SetSettingsPath(std::wstring(settingsPath.begin(), settingsPath.end()));
+  session.AttachHost(listener);
+  ui::SetBackgroundWindowRunner(&RunBackgroundWindow);
 }
 
 }  // namespace
@@ -69,9 +72,9 @@ void PasswordLoginTest::SetUp() {
   orrin::test::RegisterStandIns(kStandIns);
   UseServer();
   int32_t errnoValue = 1;
-  ASSERT_TRUE(net::CGameApi::Instance().GetPublicKey(errnoValue));
+  ASSERT_TRUE(session::SessionApi::Instance().GetPublicKey(errnoValue));
   ASSERT_EQ(errnoValue, 0);
-  ASSERT_FALSE(session::CSessionMgr::Instance().pubkey.empty());
+  ASSERT_FALSE(session::CSessionMgr::Instance().Pubkey().empty());
   Server().ClearRecords();
 }
 
@@ -110,8 +113,8 @@ void PasswordLoginTest::UseServer() {
 void PasswordLoginTest::CreateAccount(const std::string& account, const std::string& password) {
   auto& session = session::CSessionMgr::Instance();
   int32_t errnoValue = 1;
-  ASSERT_TRUE(net::CGameApi::Instance().NormalRegister(errnoValue, account,
-                                                       net::EncryptPassword(session.pubkey, password)));
+  ASSERT_TRUE(session::SessionApi::Instance().NormalRegister(errnoValue, account,
+                                                       net::EncryptPassword(session.Pubkey(), password)));
   ASSERT_EQ(errnoValue, 0);
   session.ResetUserData();
   Server().ClearRecords();

@@ -10,6 +10,8 @@
 #include "base/Text.h"
 #include "net/Base64.h"
 #include "net/CGameApi.h"
+#include "net/TokenHeader.h"
+#include "session/SessionApi.h"
 #include "session/CSessionMgr.h"
 #include "stats/StaticWrapper.h"
 #include "support/AccountServerFixture.h"
@@ -42,14 +44,14 @@ class ApiClientTest : public AccountServerTest {
   void SetUp() override {
     AccountServerTest::SetUp();
     ASSERT_TRUE(api_.Init("com.orrin.test", "1001", "DEVICE", Server().BaseUrl(), ""));
-    session_.listener = &listener_;
+    session_.AttachHost(&listener_);
     stats::StaticWrapper::Instance().SetSink(&sink_);
   }
   void TearDown() override {
     stats::StaticWrapper::Instance().SetSink(nullptr);
-    session_.listener = nullptr;
+    session_.AttachHost(nullptr);
     session_.ResetUserData();
-    session_.statsUrl.clear();
+    session_.SetStatsUrl("");
     AccountServerTest::TearDown();
   }
 
@@ -62,6 +64,7 @@ class ApiClientTest : public AccountServerTest {
   }
 
   CGameApi& api_ = CGameApi::Instance();
+  session::SessionApi& sapi_ = session::SessionApi::Instance();
   session::CSessionMgr& session_ = session::CSessionMgr::Instance();
   test::RecordingListener listener_;
   orrin::test::RecordingSink sink_;
@@ -69,7 +72,7 @@ class ApiClientTest : public AccountServerTest {
 
 TEST_F(ApiClientTest, RequestCarriesTheCommonFieldsInOrder) {
   int32_t errnoValue = 1;
-  ASSERT_TRUE(api_.SDKInit(errnoValue));
+  ASSERT_TRUE(sapi_.SDKInit(errnoValue));
   EXPECT_EQ(errnoValue, 0);
   const RecordedRequest request = LastApiRequest();
   EXPECT_EQ(request.method, "POST");
@@ -83,7 +86,7 @@ TEST_F(ApiClientTest, RequestCarriesTheCommonFieldsInOrder) {
   EXPECT_TRUE(std::regex_match(request.formFields[7].second, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
       << request.formFields[7].second;
   EXPECT_EQ(Header(request, "authorization"), "<absent>") << "the init call sends no token";
-  EXPECT_EQ(session_.statsUrl, Server().BaseUrl() + "/stats");
+  EXPECT_EQ(session_.StatsUrl(), Server().BaseUrl() + "/stats");
   EXPECT_TRUE(sink_.Events().empty()) << "the init call reports no event";
 }
 
@@ -96,7 +99,7 @@ TEST_F(ApiClientTest, PlatformIsReplacedOnlyByANonEmptyName) {
     SCOPED_TRACE(c.given);
     ASSERT_TRUE(api_.Init("com.orrin.test", "1001", "DEVICE", Server().BaseUrl(), c.given));
     int32_t errnoValue = 1;
-    ASSERT_TRUE(api_.SDKInit(errnoValue));
+    ASSERT_TRUE(sapi_.SDKInit(errnoValue));
     EXPECT_EQ(LastApiRequest().formFields[6], (std::pair<std::string, std::string>{"platform", c.sent}));
     EXPECT_EQ(api_.DecorateTransferUrl("https://cdn.example/p.zip"), std::string("https://cdn.example/p.zip?platform=") + c.sent);
   }
@@ -106,7 +109,7 @@ TEST_F(ApiClientTest, EmptyUrlRootFailsAtTransportLevel) {
   ASSERT_TRUE(api_.Init("com.orrin.test", "1001", "DEVICE", "", ""));
   ScopedLogCapture log;
   int32_t errnoValue = 1;
-  EXPECT_FALSE(api_.SDKInit(errnoValue));
+  EXPECT_FALSE(sapi_.SDKInit(errnoValue));
   EXPECT_EQ(errnoValue, 1) << "the preset stays";
   const auto messages = log.Messages();
   ASSERT_FALSE(messages.empty());
@@ -133,7 +136,7 @@ TEST_F(ApiClientTest, ErrnoIsReadFromTheAnswerWhateverItsShape) {
     SCOPED_TRACE(c.name);
     c.arrange();
     int32_t errnoValue = -7;
-    const ApiOutcome outcome = api_.Call(probe, {}, false, errnoValue);
+    const ApiOutcome outcome = sapi_.Call(probe, {}, false, errnoValue);
     EXPECT_TRUE(outcome.Completed()) << "an answer of any shape completes the exchange";
     EXPECT_EQ(errnoValue, c.expected);
 
@@ -141,30 +144,30 @@ TEST_F(ApiClientTest, ErrnoIsReadFromTheAnswerWhateverItsShape) {
 }
 
 TEST_F(ApiClientTest, MissingDataLeavesResultsAtTheirDefaults) {
-  session_.statsUrl = "stale";
+  session_.SetStatsUrl("stale");
   Server().InjectErrno(0);  // {"errno":0} without "data"
   int32_t errnoValue = 1;
-  ASSERT_TRUE(api_.SDKInit(errnoValue));
+  ASSERT_TRUE(sapi_.SDKInit(errnoValue));
   EXPECT_EQ(errnoValue, 0);
-  EXPECT_EQ(session_.statsUrl, "");
+  EXPECT_EQ(session_.StatsUrl(), "");
 }
 
 TEST_F(ApiClientTest, TokenLineIsCapturedOnlyInLowerCaseAndFirstAcrossRedirects) {
   const EndpointSpec capturing{"Probe", "/sdk/init", TokenCapture::OnSuccess};
   int32_t errnoValue = 1;
 
-  session_.token = "authorization: kept";
+  session_.UpdateToken("kept");
   Server().InjectFault(Fault::CapitalisedAuthorization);
-  ASSERT_TRUE(api_.Call(capturing, {}, false, errnoValue).Completed());
-  EXPECT_EQ(session_.token, "authorization: kept") << "a capitalised header is not the token line";
+  ASSERT_TRUE(sapi_.Call(capturing, {}, false, errnoValue).Completed());
+  EXPECT_EQ(session_.TokenLine(), "authorization: kept") << "a capitalised header is not the token line";
 
   Server().InjectFault(Fault::RedirectWithAuthorization);
-  ASSERT_TRUE(api_.Call(capturing, {}, false, errnoValue).Completed());
+  ASSERT_TRUE(sapi_.Call(capturing, {}, false, errnoValue).Completed());
   EXPECT_EQ(errnoValue, 0);
-  EXPECT_EQ(session_.token, "authorization: first-token") << "the whole first line, name included";
+  EXPECT_EQ(session_.TokenLine(), "authorization: first-token") << "the whole first line, name included";
 }
 
-TEST_F(ApiClientTest, FindTokenLineRules) {
+TEST_F(ApiClientTest, TokenLineRules) {
   const struct {
     const char* headers;
     const char* line;
@@ -179,22 +182,22 @@ TEST_F(ApiClientTest, FindTokenLineRules) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.headers);
-    EXPECT_EQ(FindTokenLine(c.headers), c.line);
+    EXPECT_EQ(TokenHeaderLine(FindTokenValue(c.headers).value_or("")), c.line);
   }
 }
 
 TEST_F(ApiClientTest, StoredTokenLineGoesOutAsAHeaderWhenAsked) {
   const EndpointSpec probe{"Probe", "/sdk/init"};
   int32_t errnoValue = 1;
-  session_.token = "authorization: secret-value";
-  ASSERT_TRUE(api_.Call(probe, {{"extra", "1"}}, true, errnoValue).Completed());
+  session_.UpdateToken("secret-value");
+  ASSERT_TRUE(sapi_.Call(probe, {{"extra", "1"}}, true, errnoValue).Completed());
   EXPECT_EQ(Header(LastApiRequest(), "authorization"), "secret-value");
   EXPECT_EQ(Names(LastApiRequest()).back(), "extra") << "the endpoint's own fields follow local_time";
 
-  ASSERT_TRUE(api_.Call(probe, {}, false, errnoValue).Completed());
+  ASSERT_TRUE(sapi_.Call(probe, {}, false, errnoValue).Completed());
   EXPECT_EQ(Header(LastApiRequest(), "authorization"), "<absent>");
-  session_.token.clear();
-  ASSERT_TRUE(api_.Call(probe, {}, true, errnoValue).Completed());
+  session_.ResetUserData();
+  ASSERT_TRUE(sapi_.Call(probe, {}, true, errnoValue).Completed());
   EXPECT_EQ(Header(LastApiRequest(), "authorization"), "<absent>") << "no token, no header";
 }
 
@@ -203,10 +206,10 @@ TEST_F(ApiClientTest, ExpiredTokenReachesTheHostOnlyForWatchingEndpoints) {
   const EndpointSpec ignoring{"Probe", "/sdk/init"};
   int32_t errnoValue = 1;
   Server().InjectErrno(3100);
-  ASSERT_TRUE(api_.Call(ignoring, {}, false, errnoValue).Completed());
+  ASSERT_TRUE(sapi_.Call(ignoring, {}, false, errnoValue).Completed());
   EXPECT_TRUE(listener_.Calls().empty());
   Server().InjectErrno(3100);
-  ASSERT_TRUE(api_.Call(watching, {}, false, errnoValue).Completed());
+  ASSERT_TRUE(sapi_.Call(watching, {}, false, errnoValue).Completed());
   EXPECT_EQ(errnoValue, 3100);
   EXPECT_EQ(listener_.Calls(), std::vector<std::string>{"OnTokenInvalid()"});
 }
@@ -214,17 +217,17 @@ TEST_F(ApiClientTest, ExpiredTokenReachesTheHostOnlyForWatchingEndpoints) {
 TEST_F(ApiClientTest, KeyNegotiationStoresTheServersKey) {
   ScopedLogCapture log;
   int32_t errnoValue = 1;
-  ASSERT_TRUE(api_.GetPublicKey(errnoValue));
+  ASSERT_TRUE(sapi_.GetPublicKey(errnoValue));
   EXPECT_EQ(errnoValue, 0);
-  const auto pem = Base64Decode(session_.pubkey);
+  const auto pem = Base64Decode(session_.Pubkey());
   ASSERT_TRUE(pem.has_value());
   EXPECT_TRUE(pem->starts_with("-----BEGIN PUBLIC KEY-----")) << *pem;
 
-  const std::string kept = session_.pubkey;
+  const std::string kept = session_.Pubkey();
   Server().InjectErrno(5000);
-  ASSERT_TRUE(api_.GetPublicKey(errnoValue));
+  ASSERT_TRUE(sapi_.GetPublicKey(errnoValue));
   EXPECT_EQ(errnoValue, 5000);
-  EXPECT_EQ(session_.pubkey, kept) << "a refused negotiation keeps the key";
+  EXPECT_EQ(session_.Pubkey(), kept) << "a refused negotiation keeps the key";
   EXPECT_EQ(sink_.Events(), (std::vector<std::string>{"API_GetPublicKey/Success", "API_GetPublicKey/5000"}));
   EXPECT_EQ(log.Messages(), (std::vector<std::string>{"GetPublicKey result: errno=0", "GetPublicKey result: errno=5000"}));
 }

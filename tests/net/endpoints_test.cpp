@@ -9,6 +9,7 @@
 
 #include "base/Text.h"
 #include "net/CGameApi.h"
+#include "session/SessionApi.h"
 #include "session/CSessionMgr.h"
 #include "stats/StaticWrapper.h"
 #include "support/AccountServerFixture.h"
@@ -41,21 +42,21 @@ class EndpointsTest : public AccountServerTest {
     AccountServerTest::SetUp();
     ASSERT_TRUE(api_.Init("com.orrin.test", "1001", "DEVICE", Server().BaseUrl(), ""));
     stats::StaticWrapper::Instance().SetSink(&sink_);
-    Session().listener = &listener_;
-    Session().settingsPath = base::Utf8ToWide(settings_.File("Config.ini"));
+    Session().AttachHost(&listener_);
+    Session().SetSettingsPath(base::Utf8ToWide(settings_.File("Config.ini")));
     ResetSession();
   }
   void TearDown() override {
     stats::StaticWrapper::Instance().SetSink(nullptr);
-    Session().listener = nullptr;
+    Session().AttachHost(nullptr);
     Session().ResetUserData();
     AccountServerTest::TearDown();
   }
 
   static void ResetSession() {
     Session().ResetUserData();
-    Session().token = kStoredToken;
-    Session().user.delete_timestamp = 77;
+    Session().UpdateToken("stored-token");
+    Session().EditUser([&](net::UserInfo& user) { user.delete_timestamp = 77; });
   }
 
   RecordedRequest LastApiRequest() const {
@@ -95,7 +96,7 @@ std::optional<std::string> TokenHeader(const RecordedRequest& request) {
 
 struct EndpointCase {
   const char* name;
-  std::function<bool(CGameApi&, int32_t&)> call;
+  std::function<bool(session::SessionApi&, int32_t&)> call;
   const char* path;
   Fields ownFields;
   bool sendsToken;
@@ -112,33 +113,33 @@ bool g_inRange = false;
 std::string g_productName, g_productPrice, g_paymentUrl;
 
 const EndpointCase kCases[] = {
-    {"register", [](CGameApi& a, int32_t& e) { return a.NormalRegister(e, "alice1", "ENC"); }, "/account/register",
+    {"register", [](session::SessionApi& a, int32_t& e) { return a.NormalRegister(e, "alice1", "ENC"); }, "/account/register",
      {{"username", "alice1"}, {"password", "ENC"}}, false, Answer(0, kUserObject), {{"authorization", "new-token"}},
      [] {
-       EXPECT_EQ(Session().token, "authorization: new-token");
-       EXPECT_EQ(Session().user.user_id, "u-1");
-       EXPECT_EQ(Session().user.delete_timestamp, 77) << "registration does not read the deletion time";
+       EXPECT_EQ(Session().TokenLine(), "authorization: new-token");
+       EXPECT_EQ(Session().User().user_id, "u-1");
+       EXPECT_EQ(Session().User().delete_timestamp, 77) << "registration does not read the deletion time";
      },
      "API_NormalRegister/Success", {"NormalRegister success: userId=u-1"}},
-    {"register refused still stores the token", [](CGameApi& a, int32_t& e) { return a.NormalRegister(e, "a", "b"); },
+    {"register refused still stores the token", [](session::SessionApi& a, int32_t& e) { return a.NormalRegister(e, "a", "b"); },
      "/account/register", {{"username", "a"}, {"password", "b"}}, false, Answer(3200), {{"authorization", "t-3200"}},
      [] {
-       EXPECT_EQ(Session().token, "authorization: t-3200");
-       EXPECT_EQ(Session().user.user_id, "");
+       EXPECT_EQ(Session().TokenLine(), "authorization: t-3200");
+       EXPECT_EQ(Session().User().user_id, "");
      },
      "API_NormalRegister/3200", {"NormalRegister failed: errno=3200"}},
-    {"visitor", [](CGameApi& a, int32_t& e) { return a.VisitorRegister(e); }, "/account/visitor", {}, false,
+    {"visitor", [](session::SessionApi& a, int32_t& e) { return a.VisitorRegister(e); }, "/account/visitor", {}, false,
      Answer(0, kUserObject), {{"authorization", "visitor-token"}},
      [] {
-       EXPECT_EQ(Session().token, "authorization: visitor-token");
-       EXPECT_EQ(Session().user.delete_timestamp, 1900000000);
+       EXPECT_EQ(Session().TokenLine(), "authorization: visitor-token");
+       EXPECT_EQ(Session().User().delete_timestamp, 1900000000);
      },
      "API_VisitorRegister/Success", {"VisitorRegister success: userId=u-1"}},
-    {"login", [](CGameApi& a, int32_t& e) { return a.NormalLogin(e, "alice1", "ENC"); }, "/account/login",
+    {"login", [](session::SessionApi& a, int32_t& e) { return a.NormalLogin(e, "alice1", "ENC"); }, "/account/login",
      {{"username", "alice1"}, {"password", "ENC"}}, false, Answer(0, kUserObject), {{"authorization", "login-token"}},
      [] {
-       const auto& u = Session().user;
-       EXPECT_EQ(Session().token, "authorization: login-token");
+       const auto& u = Session().User();
+       EXPECT_EQ(Session().TokenLine(), "authorization: login-token");
        EXPECT_TRUE(u.is_verified && u.can_play && u.is_register && u.bind && u.bind_weixin);
        EXPECT_FALSE(u.bind_qq || u.bind_phone);
        EXPECT_EQ(u.age, 30);
@@ -146,113 +147,113 @@ const EndpointCase kCases[] = {
        EXPECT_EQ(u.user_email, "a@b.cn");
      },
      "API_NormalLogin/Success", {"NormalLogin success: userId=u-1, age=30, canPlay=true"}},
-    {"login refused stores no token", [](CGameApi& a, int32_t& e) { return a.NormalLogin(e, "alice1", "ENC"); },
+    {"login refused stores no token", [](session::SessionApi& a, int32_t& e) { return a.NormalLogin(e, "alice1", "ENC"); },
      "/account/login", {{"username", "alice1"}, {"password", "ENC"}}, false, Answer(4000),
-     {{"authorization", "not-this"}}, [] { EXPECT_EQ(Session().token, kStoredToken); }, "API_NormalLogin/4000",
+     {{"authorization", "not-this"}}, [] { EXPECT_EQ(Session().TokenLine(), kStoredToken); }, "API_NormalLogin/4000",
      {"NormalLogin failed: errno=4000"}},
     {"login with the verdict beside the real-name record",
-     [](CGameApi& a, int32_t& e) { return a.NormalLogin(e, "x", "y"); }, "/account/login",
+     [](session::SessionApi& a, int32_t& e) { return a.NormalLogin(e, "x", "y"); }, "/account/login",
      {{"username", "x"}, {"password", "y"}}, false,
      Answer(0, R"({"user_id":12345,"realname_info":{"is_verified":true,"age":30},"anti_addiction":{"can_play":true}})"),
      {},
      [] {
-       EXPECT_EQ(Session().user.user_id, "") << "a numeric user id reads empty";
-       EXPECT_TRUE(Session().user.is_verified);
-       EXPECT_FALSE(Session().user.can_play);
-       EXPECT_EQ(Session().user.delete_timestamp, 0) << "every field is written";
+       EXPECT_EQ(Session().User().user_id, "") << "a numeric user id reads empty";
+       EXPECT_TRUE(Session().User().is_verified);
+       EXPECT_FALSE(Session().User().can_play);
+       EXPECT_EQ(Session().User().delete_timestamp, 0) << "every field is written";
      },
      "API_NormalLogin/Success", {"NormalLogin success: userId=, age=30, canPlay=false"}},
     {"sms code asks for a captcha",
-     [](CGameApi& a, int32_t& e) { return a.PhoneCode(e, g_captchaUrl, "13800000000", "k", "c"); },
+     [](session::SessionApi& a, int32_t& e) { return a.PhoneCode(e, g_captchaUrl, "13800000000", "k", "c"); },
      "/third/sendsmscode", {{"phone", "13800000000"}, {"captcha_key", "k"}, {"captcha_code", "c"}}, false,
      Answer(8100, R"({"captcha_url":"https://x/captcha?key=K1"})"), {},
      [] { EXPECT_EQ(g_captchaUrl, "https://x/captcha?key=K1"); }, "API_PhoneCode/8100", {}},
-    {"sms code sent", [](CGameApi& a, int32_t& e) { return a.PhoneCode(e, g_captchaUrl, "13800000000", "", ""); },
+    {"sms code sent", [](session::SessionApi& a, int32_t& e) { return a.PhoneCode(e, g_captchaUrl, "13800000000", "", ""); },
      "/third/sendsmscode", {{"phone", "13800000000"}, {"captcha_key", ""}, {"captcha_code", ""}}, false,
      Answer(0, R"({"captcha_url":"https://x/other"})"), {}, [] { EXPECT_EQ(g_captchaUrl, "unchanged"); },
      "API_PhoneCode/Success", {}},
-    {"phone bind", [](CGameApi& a, int32_t& e) { return a.PhoneLogin(e, "13800000000", "1234", "", "", "1"); },
+    {"phone bind", [](session::SessionApi& a, int32_t& e) { return a.PhoneLogin(e, "13800000000", "1234", "", "", "1"); },
      "/third/smsLogin",
      {{"phone", "13800000000"}, {"code", "1234"}, {"captcha_key", ""}, {"captcha_code", ""}, {"bind", "1"}}, true,
      Answer(0, kUserObject), {{"authorization", "not-this"}},
      [] {
-       EXPECT_EQ(Session().token, kStoredToken) << "binding captures no token";
-       EXPECT_TRUE(Session().user.bind_phone);
-       EXPECT_EQ(Session().user.user_id, "") << "binding reads no user object";
+       EXPECT_EQ(Session().TokenLine(), kStoredToken) << "binding captures no token";
+       EXPECT_TRUE(Session().User().bind_phone);
+       EXPECT_EQ(Session().User().user_id, "") << "binding reads no user object";
      },
      "API_PhoneLogin/Success", {"PhoneLogin success: userId=, bind=1"}},
-    {"phone login", [](CGameApi& a, int32_t& e) { return a.PhoneLogin(e, "13800000000", "1234", "", "", "0"); },
+    {"phone login", [](session::SessionApi& a, int32_t& e) { return a.PhoneLogin(e, "13800000000", "1234", "", "", "0"); },
      "/third/smsLogin",
      {{"phone", "13800000000"}, {"code", "1234"}, {"captcha_key", ""}, {"captcha_code", ""}, {"bind", "0"}}, false,
      Answer(0, kUserObject), {{"authorization", "phone-token"}},
      [] {
-       EXPECT_EQ(Session().token, "authorization: phone-token");
-       EXPECT_FALSE(Session().user.bind_phone) << "the user object's flag overwrites the bind";
-       EXPECT_EQ(Session().user.user_id, "u-1");
+       EXPECT_EQ(Session().TokenLine(), "authorization: phone-token");
+       EXPECT_FALSE(Session().User().bind_phone) << "the user object's flag overwrites the bind";
+       EXPECT_EQ(Session().User().user_id, "u-1");
      },
      "API_PhoneLogin/Success", {"PhoneLogin success: userId=u-1, bind=0"}},
     {"real name with the age as text",
-     [](CGameApi& a, int32_t& e) { return a.RealAuthentication(e, "张三", "110101200801011234"); },
+     [](session::SessionApi& a, int32_t& e) { return a.RealAuthentication(e, "张三", "110101200801011234"); },
      "/account/realname", {{"truename", "张三"}, {"idcard", "110101200801011234"}}, true,
      Answer(0, R"({"age":"17"})"), {},
      [] {
-       EXPECT_TRUE(Session().user.is_verified);
-       EXPECT_EQ(Session().user.age, 17);
+       EXPECT_TRUE(Session().User().is_verified);
+       EXPECT_EQ(Session().User().age, 17);
      },
      "API_RealAuthentication/Success", {"RealAuthentication success: age=17"}},
-    {"account bind", [](CGameApi& a, int32_t& e) { return a.AccountBind(e, "alice1", "ENC"); }, "/account/bind",
+    {"account bind", [](session::SessionApi& a, int32_t& e) { return a.AccountBind(e, "alice1", "ENC"); }, "/account/bind",
      {{"account_name", "alice1"}, {"password", "ENC"}}, true, Answer(0), {}, [] {}, "API_AccountBind/Success", {}},
-    {"account info", [](CGameApi& a, int32_t& e) { return a.GetUserInfo(e); }, "/account/info", {}, true,
-     Answer(0, kUserObject), {}, [] { EXPECT_EQ(Session().user.user_id, "u-1"); }, "API_GetUserInfo/Success",
+    {"account info", [](session::SessionApi& a, int32_t& e) { return a.GetUserInfo(e); }, "/account/info", {}, true,
+     Answer(0, kUserObject), {}, [] { EXPECT_EQ(Session().User().user_id, "u-1"); }, "API_GetUserInfo/Success",
      {"GetUserInfo success: userId=u-1, verified=true, age=30"}},
-    {"mail code to bind", [](CGameApi& a, int32_t& e) { return a.SendMailCode(e, "a@b.cn", "bind"); },
+    {"mail code to bind", [](session::SessionApi& a, int32_t& e) { return a.SendMailCode(e, "a@b.cn", "bind"); },
      "/account/sendMailCode", {{"email", "a@b.cn"}, {"type", "bind"}}, true, Answer(0), {}, [] {},
      "API_SendMailCode/Success", {}},
-    {"mail code to recover", [](CGameApi& a, int32_t& e) { return a.SendMailCode(e, "a@b.cn", "forget"); },
+    {"mail code to recover", [](session::SessionApi& a, int32_t& e) { return a.SendMailCode(e, "a@b.cn", "forget"); },
      "/account/sendMailCode", {{"email", "a@b.cn"}, {"type", "forget"}}, false, Answer(0), {}, [] {},
      "API_SendMailCode/Success", {}},
-    {"verify mail code", [](CGameApi& a, int32_t& e) { return a.VerifyMailCode(e, "a@b.cn", "123456"); },
+    {"verify mail code", [](session::SessionApi& a, int32_t& e) { return a.VerifyMailCode(e, "a@b.cn", "123456"); },
      "/account/verifyMailCode", {{"email", "a@b.cn"}, {"code", "123456"}, {"type", "forget"}}, false, Answer(0), {},
      [] {}, "API_VerifyMailCode/Success", {}},
-    {"set password", [](CGameApi& a, int32_t& e) { return a.SetPassword(e, "alice1", "ENC", "a@b.cn", "123456"); },
+    {"set password", [](session::SessionApi& a, int32_t& e) { return a.SetPassword(e, "alice1", "ENC", "a@b.cn", "123456"); },
      "/account/setPassword", {{"email", "a@b.cn"}, {"code", "123456"}, {"account_name", "alice1"}, {"password", "ENC"}},
      false, Answer(0), {{"authorization", "reset-token"}},
-     [] { EXPECT_EQ(Session().token, "authorization: reset-token"); }, "API_SetPassword/Success", {}},
-    {"bind mail", [](CGameApi& a, int32_t& e) { return a.BindMail(e, "new@b.cn", "654321"); }, "/account/bindMail",
+     [] { EXPECT_EQ(Session().TokenLine(), "authorization: reset-token"); }, "API_SetPassword/Success", {}},
+    {"bind mail", [](session::SessionApi& a, int32_t& e) { return a.BindMail(e, "new@b.cn", "654321"); }, "/account/bindMail",
      {{"email", "new@b.cn"}, {"code", "654321"}}, true, Answer(0), {},
-     [] { EXPECT_EQ(Session().user.user_email, "new@b.cn"); }, "API_BindMail/Success", {}},
-    {"change password", [](CGameApi& a, int32_t& e) { return a.ChangePassword(e, "OLD", "NEW"); },
+     [] { EXPECT_EQ(Session().User().user_email, "new@b.cn"); }, "API_BindMail/Success", {}},
+    {"change password", [](session::SessionApi& a, int32_t& e) { return a.ChangePassword(e, "OLD", "NEW"); },
      "/account/ChangePassword", {{"old_password", "OLD"}, {"new_password", "NEW"}}, true, Answer(0),
-     {{"authorization", "changed-token"}}, [] { EXPECT_EQ(Session().token, "authorization: changed-token"); },
+     {{"authorization", "changed-token"}}, [] { EXPECT_EQ(Session().TokenLine(), "authorization: changed-token"); },
      "API_ChangePassword/Success", {"ChangePassword success"}},
-    {"delete", [](CGameApi& a, int32_t& e) { return a.DeleteAccount(e); }, "/account/delete", {}, true,
+    {"delete", [](session::SessionApi& a, int32_t& e) { return a.DeleteAccount(e); }, "/account/delete", {}, true,
      Answer(0, R"({"delete_timestamp":1999999999})"), {},
-     [] { EXPECT_EQ(Session().user.delete_timestamp, 1999999999); }, "API_DeleteAccount/Success",
+     [] { EXPECT_EQ(Session().User().delete_timestamp, 1999999999); }, "API_DeleteAccount/Success",
      {"DeleteAccount success: deleteTimestamp=1999999999"}},
-    {"undelete", [](CGameApi& a, int32_t& e) { return a.UnDeleteAccount(e); }, "/account/unDelete", {}, true,
-     Answer(0, R"({"delete_timestamp":5})"), {}, [] { EXPECT_EQ(Session().user.delete_timestamp, 0); },
+    {"undelete", [](session::SessionApi& a, int32_t& e) { return a.UnDeleteAccount(e); }, "/account/unDelete", {}, true,
+     Answer(0, R"({"delete_timestamp":5})"), {}, [] { EXPECT_EQ(Session().User().delete_timestamp, 0); },
      "API_UnDeleteAccount/Success", {"UnDeleteAccount success"}},
-    {"holidays", [](CGameApi& a, int32_t& e) { return a.Holidays(e, "2024", g_holidays); }, "/sdk/holidays",
+    {"holidays", [](session::SessionApi& a, int32_t& e) { return a.Holidays(e, "2024", g_holidays); }, "/sdk/holidays",
      {{"year", "2024"}}, false, Answer(0, R"({"holidays":["2024-06-10",7,"2024-10-01"]})"), {},
      [] { EXPECT_EQ(g_holidays, (std::vector<std::string>{"x", "2024-06-10", "", "2024-10-01"})); },
      "API_Holidays/Success", {}},
-    {"no holidays", [](CGameApi& a, int32_t& e) { return a.Holidays(e, "2025", g_holidays); }, "/sdk/holidays",
+    {"no holidays", [](session::SessionApi& a, int32_t& e) { return a.Holidays(e, "2025", g_holidays); }, "/sdk/holidays",
      {{"year", "2025"}}, false, Answer(0, "{}"), {}, [] { EXPECT_EQ(g_holidays, std::vector<std::string>{"x"}); },
      "API_Holidays/Success", {}},
-    {"play time as a number", [](CGameApi& a, int32_t& e) { return a.IsInTimeRange(e, "2024", g_inRange); },
+    {"play time as a number", [](session::SessionApi& a, int32_t& e) { return a.IsInTimeRange(e, "2024", g_inRange); },
      "/sdk/inTimeRange", {{"year", "2024"}}, true, Answer(0, R"({"in_time_range":1})"), {},
      [] { EXPECT_FALSE(g_inRange) << "only a JSON boolean counts"; }, "", {}},
-    {"play time allowed", [](CGameApi& a, int32_t& e) { return a.IsInTimeRange(e, "2024", g_inRange); },
+    {"play time allowed", [](session::SessionApi& a, int32_t& e) { return a.IsInTimeRange(e, "2024", g_inRange); },
      "/sdk/inTimeRange", {{"year", "2024"}}, true, Answer(0, R"({"in_time_range":true})"), {},
      [] { EXPECT_TRUE(g_inRange); }, "", {}},
-    {"play time refused", [](CGameApi& a, int32_t& e) { return a.IsInTimeRange(e, "2024", g_inRange); },
+    {"play time refused", [](session::SessionApi& a, int32_t& e) { return a.IsInTimeRange(e, "2024", g_inRange); },
      "/sdk/inTimeRange", {{"year", "2024"}}, true, Answer(7100), {},
      [] { EXPECT_TRUE(g_inRange) << "outputs are written only on errno 0"; },
      "API_IsInTimeRange/7100", {}},
-    {"heartbeat", [](CGameApi& a, int32_t& e) { return a.SendHeartBeat(e); }, "/sdk/heartbeat", {}, true, Answer(0),
+    {"heartbeat", [](session::SessionApi& a, int32_t& e) { return a.SendHeartBeat(e); }, "/sdk/heartbeat", {}, true, Answer(0),
      {}, [] {}, "", {}},
     {"pay sign with a numeric price",
-     [](CGameApi& a, int32_t& e) {
+     [](session::SessionApi& a, int32_t& e) {
        return a.PaySDK(e, "o-1", "r-1", "勇者", "gold", g_productName, g_productPrice);
      },
      "/pay/sign", {{"cp_orderid", "o-1"}, {"role_id", "r-1"}, {"role_name", "勇者"}, {"product_id", "gold"}}, true,
@@ -263,13 +264,13 @@ const EndpointCase kCases[] = {
      },
      "API_PaySDK/Success", {"PaySDK success: orderId=o-1, productName=金币, price=6"}},
     {"wechat order expired",
-     [](CGameApi& a, int32_t& e) { return a.PayWechat(e, "o-1", "r-1", "n", "gold", "native", g_paymentUrl); },
+     [](session::SessionApi& a, int32_t& e) { return a.PayWechat(e, "o-1", "r-1", "n", "gold", "native", g_paymentUrl); },
      "/order/weixin",
      {{"cp_orderid", "o-1"}, {"role_id", "r-1"}, {"role_name", "n"}, {"product_id", "gold"}, {"pay_source", "native"}},
      true, Answer(6300, R"({"url":"weixin://not-this"})"), {}, [] { EXPECT_EQ(g_paymentUrl, "unchanged"); },
      "API_PayWechat/6300", {"PayWechat failed: orderId=o-1, errno=6300"}},
     {"alipay order",
-     [](CGameApi& a, int32_t& e) { return a.PayAlipay(e, "o-2", "r-1", "n", "gold", "wap", g_paymentUrl); },
+     [](session::SessionApi& a, int32_t& e) { return a.PayAlipay(e, "o-2", "r-1", "n", "gold", "wap", g_paymentUrl); },
      "/order/alipay",
      {{"cp_orderid", "o-2"}, {"role_id", "r-1"}, {"role_name", "n"}, {"product_id", "gold"}, {"pay_source", "wap"}},
      true, Answer(0, R"({"url":"https://pay.example/qr"})"), {},
@@ -290,7 +291,7 @@ TEST_F(EndpointsTest, EachEndpointSendsItsFieldsAndReadsItsAnswer) {
     Server().InjectBody(c.answer, c.answerHeaders);
 
     int32_t errnoValue = 1;
-    ASSERT_TRUE(c.call(api_, errnoValue));
+    ASSERT_TRUE(c.call(session::SessionApi::Instance(), errnoValue));
     const RecordedRequest request = LastApiRequest();
     EXPECT_EQ(request.path, c.path);
     EXPECT_EQ(OwnFields(request), c.ownFields);
@@ -307,29 +308,29 @@ TEST_F(EndpointsTest, ExpiredTokenNotifiesTheHostForTheWatchingEndpoints) {
   bool flag = false;
   const struct {
     const char* name;
-    std::function<bool(CGameApi&, int32_t&)> call;
+    std::function<bool(session::SessionApi&, int32_t&)> call;
     bool watches;
   } cases[] = {
-      {"login", [](CGameApi& a, int32_t& e) { return a.NormalLogin(e, "u", "p"); }, false},
-      {"register", [](CGameApi& a, int32_t& e) { return a.NormalRegister(e, "u", "p"); }, false},
-      {"phone login", [](CGameApi& a, int32_t& e) { return a.PhoneLogin(e, "1", "2", "", "", "0"); }, false},
-      {"real name", [](CGameApi& a, int32_t& e) { return a.RealAuthentication(e, "n", "i"); }, true},
-      {"account info", [](CGameApi& a, int32_t& e) { return a.GetUserInfo(e); }, true},
-      {"recover mail", [&](CGameApi& a, int32_t& e) { return a.VerifyMailCode(e, "m", "c"); }, true},
-      {"holidays (sends no token)", [&](CGameApi& a, int32_t& e) { return a.Holidays(e, "2024", list); }, true},
-      {"heartbeat", [](CGameApi& a, int32_t& e) { return a.SendHeartBeat(e); }, true},
-      {"play time", [&](CGameApi& a, int32_t& e) { return a.IsInTimeRange(e, "2024", flag); }, true},
-      {"pay", [&](CGameApi& a, int32_t& e) { return a.PayAlipay(e, "o", "r", "n", "p", "wap", text); }, true},
+      {"login", [](session::SessionApi& a, int32_t& e) { return a.NormalLogin(e, "u", "p"); }, false},
+      {"register", [](session::SessionApi& a, int32_t& e) { return a.NormalRegister(e, "u", "p"); }, false},
+      {"phone login", [](session::SessionApi& a, int32_t& e) { return a.PhoneLogin(e, "1", "2", "", "", "0"); }, false},
+      {"real name", [](session::SessionApi& a, int32_t& e) { return a.RealAuthentication(e, "n", "i"); }, true},
+      {"account info", [](session::SessionApi& a, int32_t& e) { return a.GetUserInfo(e); }, true},
+      {"recover mail", [&](session::SessionApi& a, int32_t& e) { return a.VerifyMailCode(e, "m", "c"); }, true},
+      {"holidays (sends no token)", [&](session::SessionApi& a, int32_t& e) { return a.Holidays(e, "2024", list); }, true},
+      {"heartbeat", [](session::SessionApi& a, int32_t& e) { return a.SendHeartBeat(e); }, true},
+      {"play time", [&](session::SessionApi& a, int32_t& e) { return a.IsInTimeRange(e, "2024", flag); }, true},
+      {"pay", [&](session::SessionApi& a, int32_t& e) { return a.PayAlipay(e, "o", "r", "n", "p", "wap", text); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     listener_.Clear();
     Server().InjectErrno(3100);
     int32_t errnoValue = 1;
-    ASSERT_TRUE(c.call(api_, errnoValue));
+    ASSERT_TRUE(c.call(session::SessionApi::Instance(), errnoValue));
     EXPECT_EQ(errnoValue, 3100);
     EXPECT_EQ(listener_.Calls(), c.watches ? std::vector<std::string>{"OnTokenInvalid()"} : std::vector<std::string>{});
-    EXPECT_EQ(Session().token, kStoredToken) << "an expired token is not cleared";
+    EXPECT_EQ(Session().TokenLine(), kStoredToken) << "an expired token is not cleared";
   }
 }
 
@@ -337,13 +338,13 @@ TEST_F(EndpointsTest, TransportFailuresLeaveThePresetAndReportIt) {
   ASSERT_TRUE(api_.Init("com.orrin.test", "1001", "DEVICE", "https://127.0.0.1:1", ""));
   ScopedLogCapture log;
   int32_t errnoValue = 1;
-  EXPECT_FALSE(api_.SendHeartBeat(errnoValue));
+  EXPECT_FALSE(session::SessionApi::Instance().SendHeartBeat(errnoValue));
   EXPECT_EQ(errnoValue, 1);
   EXPECT_EQ(sink_.Take(), std::vector<std::string>{"NetFail/7"}) << "connection refused";
-  EXPECT_FALSE(api_.NormalLogin(errnoValue, "u", "p"));
+  EXPECT_FALSE(session::SessionApi::Instance().NormalLogin(errnoValue, "u", "p"));
   EXPECT_EQ(sink_.Take(), std::vector<std::string>{"API_NormalLogin/1"});
   bool inRange = true;
-  EXPECT_FALSE(api_.IsInTimeRange(errnoValue, "2024", inRange));
+  EXPECT_FALSE(session::SessionApi::Instance().IsInTimeRange(errnoValue, "2024", inRange));
   EXPECT_TRUE(inRange) << "outputs are written only on errno 0";
   EXPECT_EQ(sink_.Take(), std::vector<std::string>{"API_IsInTimeRange/1"});
   EXPECT_EQ(log.Messages(), (std::vector<std::string>{"SendHeartBeat network error: curlCode=7",

@@ -119,8 +119,8 @@ TEST_F(ManagerTest, PackageUrlComesFromTheSettingsFile) {
   WriteFile(gameFolder_ + "/GameConfig.ini", "[Login]\nPackageUrl=https://cdn.example/游戏.zip\n");
   CreateQVRGameSDK(config_.get());
   auto& session = session::CSessionMgr::Instance();
-  EXPECT_EQ(session.packageUrl, L"https://cdn.example/游戏.zip");
-  EXPECT_EQ(session.settingsPath, base::Utf8ToWide(gameFolder_ + "/Config.ini"));
+  EXPECT_EQ(session.PackageUrl(), L"https://cdn.example/游戏.zip");
+  EXPECT_EQ(session.SettingsPath(), base::Utf8ToWide(gameFolder_ + "/Config.ini"));
 }
 
 TEST_F(ManagerTest, SuccessfulInitialisationReportsAndRegistersTheSkinFolder) {
@@ -145,9 +145,9 @@ TEST_F(ManagerTest, InitialisationTalksToTheAccountServer) {
   CreateQVRGameSDK(config_.get());
   auto& session = session::CSessionMgr::Instance();
   EXPECT_EQ(ApiPaths(), (std::vector<std::string>{"/sdk/init", "/account/negotiate"}));
-  EXPECT_EQ(session.statsUrl, Server().BaseUrl() + "/stats");
+  EXPECT_EQ(session.StatsUrl(), Server().BaseUrl() + "/stats");
   EXPECT_EQ(stats::StaticWrapper::Instance().BaseUrl(), base::Utf8ToWide(Server().BaseUrl() + "/stats"));
-  EXPECT_FALSE(session.pubkey.empty());
+  EXPECT_FALSE(session.Pubkey().empty());
   EXPECT_EQ(listener_.Calls(), std::vector<std::string>{"OnInitResult(true)"});
   const auto fields = Server().Requests().front().formFields;
   ASSERT_GE(fields.size(), 6u);
@@ -181,7 +181,7 @@ TEST_F(ManagerTest, FailingServerCallsDoNotStopInitialisation) {
   Server().InjectFault(accountserver::Fault::DropConnection);
   CreateQVRGameSDK(config_.get());
   EXPECT_EQ(listener_.Calls(), std::vector<std::string>{"OnInitResult(true)"});
-  EXPECT_EQ(session::CSessionMgr::Instance().statsUrl, "") << "no statistics address without an init answer";
+  EXPECT_EQ(session::CSessionMgr::Instance().StatsUrl(), "") << "no statistics address without an init answer";
 }
 
 // libcurl's global start fails, as when the HTTP library cannot be loaded.
@@ -208,8 +208,8 @@ TEST_F(ManagerTest, UnstartableHttpLibraryFailsInitialisation) {
 TEST_F(ManagerTest, SessionSurvivesReleaseAndTheManagerComesBack) {
   CreateQVRGameSDK(config_.get());
   auto& session = session::CSessionMgr::Instance();
-  session.user.user_id = "u-1";
-  session.user.username = "玩家一号";
+  session.EditUser([&](net::UserInfo& user) { user.user_id = "u-1"; });
+  session.EditUser([&](net::UserInfo& user) { user.username = "玩家一号"; });
   session.loggedIn = true;
   ReleaseQVRGameSDK();
   EXPECT_FALSE(kit::IsImageSystemRunning());
@@ -223,23 +223,21 @@ TEST_F(ManagerTest, SessionSurvivesReleaseAndTheManagerComesBack) {
   EXPECT_EQ(sink_.Events().back(), "SDK_GetUserInfo/Success");
 }
 
-TEST_F(ManagerTest, TokenPrefixIsStrippedInAnyLetterCase) {
+TEST_F(ManagerTest, TokenIsDeliveredWithoutHeaderName) {
   struct Case {
-    std::string stored;
+    std::string stored;  // the token value the session keeps
     std::string delivered;
   };
   const Case cases[] = {
-      {"authorization: abc", "abc"},
-      {"Authorization: abc", "abc"},
-      {"AUTHORIZATION: abc", "abc"},
-      {"bearer abc", "bearer abc"},
+      {"abc", "abc"},
+      {"Bearer abc", "Bearer abc"},
       {"short", "short"},
       {"authorization:abcdef", "authorization:abcdef"},
-      {"authorization: " + std::string(600, 't'), std::string(511, 't')},
+      {std::string(600, 't'), std::string(511, 't')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored.substr(0, 30));
-    session::CSessionMgr::Instance().token = c.stored;
+    session::CSessionMgr::Instance().UpdateToken(c.stored);
     SdkUserInfo info{};
     GetUserInfo(&info);
     EXPECT_EQ(std::string(info.token), c.delivered);
@@ -308,8 +306,8 @@ TEST_F(ManagerTest, LogoutClearsTheUserDeletesTheCacheAndNotifies) {
                         {session::SessionMode::Downloader, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.mode));
-    session.user.user_id = "u-2";
-    session.token = "authorization: t";
+    session.EditUser([&](net::UserInfo& user) { user.user_id = "u-2"; });
+    session.UpdateToken("t");
     session.loggedIn = true;
     WriteFile(gameFolder_ + "/Config.ini", "[USER_INFO]\ntoken=x\n");
     WriteFile(launcher_.File("Config.ini"), "[USER_INFO]\ntoken=y\n");
@@ -320,8 +318,8 @@ TEST_F(ManagerTest, LogoutClearsTheUserDeletesTheCacheAndNotifies) {
     EXPECT_EQ(sink_.Events().back(), "SDK_OpenLogoutPage/Success");
     EXPECT_FALSE(platform::PathExists(gameFolder_ + "/Config.ini"));
     EXPECT_EQ(platform::PathExists(launcher_.File("Config.ini")), c.launcherCacheKept);
-    EXPECT_TRUE(session.user.user_id.empty());
-    EXPECT_TRUE(session.token.empty());
+    EXPECT_TRUE(session.User().user_id.empty());
+    EXPECT_TRUE(session.TokenLine().empty());
     EXPECT_FALSE(session.loggedIn);
   }
 }

@@ -8,6 +8,7 @@
 
 #include "base/Text.h"
 #include "net/CGameApi.h"
+#include "session/SessionApi.h"
 #include "platform/VirtualClock.h"
 #include "session/CSessionMgr.h"
 #include "support/AccountServerFixture.h"
@@ -28,20 +29,20 @@ class HeartbeatTest : public AccountServerTest {
   void SetUp() override {
     AccountServerTest::SetUp();
     UseServer();
-    session_.listener = &listener_;
+    session_.AttachHost(&listener_);
     session_.mode = SessionMode::Login;
     // A real login, so the server knows the token the heartbeat sends.
-    session_.settingsPath = base::Utf8ToWide(settings_.File("Config.ini"));
+    session_.SetSettingsPath(base::Utf8ToWide(settings_.File("Config.ini")));
     int32_t errnoValue = 1;
-    ASSERT_TRUE(net::CGameApi::Instance().VisitorRegister(errnoValue));
+    ASSERT_TRUE(session::SessionApi::Instance().VisitorRegister(errnoValue));
     ASSERT_EQ(errnoValue, 0);
-    ASSERT_FALSE(session_.token.empty());
-    session_.user.age = 30;
+    ASSERT_FALSE(session_.TokenLine().empty());
+    session_.EditUser([&](net::UserInfo& user) { user.age = 30; });
   }
   void TearDown() override {
     session_.StopHeartbeat();
     EXPECT_TRUE(Ended()) << "the heartbeat outlived its test";
-    session_.listener = nullptr;
+    session_.AttachHost(nullptr);
     session_.ResetUserData();
     AccountServerTest::TearDown();
   }
@@ -59,7 +60,7 @@ class HeartbeatTest : public AccountServerTest {
     }
   }
 
-  bool Ended() const { return !session_.heartbeatThread || session_.heartbeatThread->HasEnded(); }
+  bool Ended() const { return !session_.HeartbeatRunning(); }
 
   // Waits in real time (bounded) for the thread to end.
   bool EndsSoon() const {
@@ -128,7 +129,7 @@ TEST_F(HeartbeatTest, MinorsGetThePlayTimeQuestionEveryCycle) {
   RunCycle();
   EXPECT_EQ(playTimeQuestions(), 0) << "an adult is not asked";
 
-  session_.user.age = 0;  // no age from the real-name check counts as a minor
+  session_.EditUser([&](net::UserInfo& user) { user.age = 0; });  // no age from the real-name check counts as a minor
   Server().InjectBodyFor("/sdk/inTimeRange", R"({"errno":0,"data":{"in_time_range":false}})");
   RunCycle();
   EXPECT_EQ(playTimeQuestions(), 1);
@@ -145,7 +146,7 @@ TEST_F(HeartbeatTest, MinorsGetThePlayTimeQuestionEveryCycle) {
 }
 
 TEST_F(HeartbeatTest, ExpiredTokenOnThePlayTimeQuestionNotifiesBothInOneCycle) {
-  session_.user.age = 12;
+  session_.EditUser([&](net::UserInfo& user) { user.age = 12; });
   session_.OnLoginFinish(true);
   Server().InjectBodyFor("/sdk/inTimeRange", R"({"errno":3100})");
   RunCycle();
@@ -157,8 +158,9 @@ TEST_F(HeartbeatTest, ExpiredTokenOnThePlayTimeQuestionNotifiesBothInOneCycle) {
 TEST_F(HeartbeatTest, StoppingWithoutAThreadOnlySignalsAndResets) {
   ScopedLogCapture log;
   session_.StopHeartbeat();
-  EXPECT_FALSE(session_.heartbeatStop->IsSet()) << "a later login can start a heartbeat";
   EXPECT_EQ(log.Messages(), std::vector<std::string>{"Stopping heartbeat thread"});
+  session_.OnLoginFinish(true);
+  EXPECT_TRUE(clock_.WaitForWaiters(1)) << "a later login can start a heartbeat";
 }
 
 TEST_F(HeartbeatTest, ASecondLoginReplacesTheRunningHeartbeat) {
@@ -173,9 +175,8 @@ TEST_F(HeartbeatTest, ASecondLoginReplacesTheRunningHeartbeat) {
 
 TEST_F(HeartbeatTest, DownloaderModeRunsNoHeartbeat) {
   session_.mode = SessionMode::Downloader;
-  session_.heartbeatThread.reset();
   session_.OnLoginFinish(true);
-  EXPECT_FALSE(session_.heartbeatThread);
+  EXPECT_FALSE(session_.HeartbeatRunning());
   EXPECT_TRUE(session_.loggedIn);
 }
 
@@ -183,7 +184,7 @@ TEST_F(HeartbeatTest, AThreadStoppedDuringACallEndsWhenTheCallReturns) {
   session_.OnLoginFinish(true);
   ASSERT_TRUE(clock_.WaitForWaiters(1));
   Server().InjectFault(accountserver::Fault::SlowAnswer, 1500ms);
-  session_.user.age = 0;  // a minor: a missed stop would go on to the play-time question
+  session_.EditUser([&](net::UserInfo& user) { user.age = 0; });  // a minor: a missed stop would go on to the play-time question
   clock_.Advance(kInterval);
   // The thread is inside the slow heartbeat call now; stopping gives up after half a second.
   session_.StopHeartbeat();

@@ -24,14 +24,14 @@ using test::WriteFile;
 class TokenStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session_.settingsPath = base::Utf8ToWide(dir_.File("Config.ini"));
+    session_.SetSettingsPath(base::Utf8ToWide(dir_.File("Config.ini")));
     base::CSdkLogger::Instance().SetLogDirectory(base::Utf8ToWide(dir_.Path()));
     base::CSdkLogger::Instance().SetEnabled(true);
   }
   void TearDown() override {
     base::CSdkLogger::Instance().SetEnabled(false);
     session_.ResetUserData();
-    session_.listener = nullptr;
+    session_.AttachHost(nullptr);
   }
 
   std::string CachedValue() const { return platform::ReadProfileString(dir_.File("Config.ini"), "USER_INFO", "token"); }
@@ -53,8 +53,9 @@ class TokenStoreTest : public ::testing::Test {
 };
 
 TEST_F(TokenStoreTest, LongTokenIsCachedInBlocksThatOpensslDecrypts) {
-  const std::string token = "authorization: " + std::string(285, 'k');  // 300 bytes: three blocks
-  session_.UpdateToken(token);
+  const std::string value(285, 'k');
+  const std::string token = "authorization: " + value;  // the cached line, 300 bytes: three blocks
+  session_.UpdateToken(value);
   const std::string cached = CachedValue();
   EXPECT_EQ(cached.size(), 512u) << "384 encrypted bytes in Base64";
   EXPECT_EQ(DecryptWithOpensslTool(cached), token);
@@ -64,8 +65,9 @@ TEST_F(TokenStoreTest, LongTokenIsCachedInBlocksThatOpensslDecrypts) {
   ASSERT_EQ(stat(dir_.File("Config.ini").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u) << "the cache is readable by its owner only";
 
-  session_.token.clear();
-  EXPECT_EQ(session_.GetTokenFromIni(), token);
+  session_.ResetUserData();
+  EXPECT_EQ(session_.GetTokenFromIni(), value);
+  EXPECT_EQ(session_.TokenLine(), token);
   EXPECT_NE(Log().find("GetTokenFromIni: token loaded, empty=no"), std::string::npos);
 }
 
@@ -83,25 +85,25 @@ TEST_F(TokenStoreTest, UnusableCacheGivesAnEmptyToken) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    session_.UpdateToken("stale");
     std::remove(dir_.File("Config.ini").c_str());
     if (c.file != nullptr) WriteFile(dir_.File("Config.ini"), c.file);
-    session_.token = "authorization: stale";
     EXPECT_EQ(session_.GetTokenFromIni(), "");
-    EXPECT_EQ(session_.token, "") << "a stale token never survives a reload";
+    EXPECT_EQ(session_.TokenLine(), "") << "a stale token never survives a reload";
   }
   EXPECT_NE(Log().find("GetTokenFromIni: token loaded, empty=yes"), std::string::npos);
 }
 
 TEST_F(TokenStoreTest, UnwritableCacheKeepsTheTokenInMemory) {
-  session_.settingsPath = base::Utf8ToWide(dir_.File("missing-folder/Config.ini"));
-  session_.UpdateToken("authorization: abc");
-  EXPECT_EQ(session_.token, "authorization: abc");
+  session_.SetSettingsPath(base::Utf8ToWide(dir_.File("missing-folder/Config.ini")));
+  session_.UpdateToken("abc");
+  EXPECT_EQ(session_.TokenLine(), "authorization: abc");
   EXPECT_NE(Log().find("UpdateToken: token saved to ini, result=fail"), std::string::npos);
 }
 
 TEST_F(TokenStoreTest, LoginFinishAndTokenExpiryReachTheListener) {
   test::RecordingListener listener;
-  session_.listener = &listener;
+  session_.AttachHost(&listener);
   session_.OnLoginFinish(true);
   EXPECT_TRUE(session_.loggedIn);
   session_.OnTokenExpired();

@@ -14,7 +14,6 @@
 #include "StatsTestSupport.h"
 #include "base/Text.h"
 #include "platform/LinuxConnectivity.h"
-#include "session/CSessionMgr.h"
 #include "stats/MachineIds.h"
 #include "stats/StaticWrapper.h"
 #include "stats/Stats.h"
@@ -89,15 +88,14 @@ class ReporterTest : public ::testing::Test {
 
   static StaticWrapper& Reporter() { return StaticWrapper::Instance(); }
 
-  // Replaces the session's statistic record with `fields` (name, UTF-8 value) and reloads.
+  // Hands the reporter a statistic record with `fields` (name, UTF-8 value).
   static void SetStatistic(const std::vector<std::pair<std::string, std::string>>& fields) {
-    SdkStatisticConfig& statistic = session::CSessionMgr::Instance().statistic;
-    statistic = SdkStatisticConfig{};
+    SdkStatisticConfig statistic{};
     for (const auto& [name, value] : fields) {
       const StatisticField target = Field(statistic, name);
       base::CopyToFixedField(target.field, target.capacity, base::Utf8ToUtf16(value), target.capacity - 1);
     }
-    Reporter().ReloadParams();
+    Reporter().ReloadParams(statistic);
   }
 
   static StatisticField Field(SdkStatisticConfig& s, const std::string& name) {

@@ -1,3 +1,5 @@
+#include "ui/framework/FlowWindows.h"
+#include "ui/framework/RouteAfterLogin.h"
 #include "FrameworkFixture.h"
 
 #include <algorithm>
@@ -47,9 +49,9 @@ const std::map<WndKind, std::wstring>& ClassNames() {
 void ResetSession() {
   auto& session = session::CSessionMgr::Instance();
   session.mode = session::SessionMode::Login;
-  session.downloaderChild = nullptr;
-  session.countdown.backgroundWnd = nullptr;
-  session.listener = nullptr;
+  ui::FlowWindows::Instance().downloaderChild = nullptr;
+  ui::FlowWindows::Instance().backgroundWnd = nullptr;
+  session.AttachHost(nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include "ui/framework/FlowWindows.h"
+#include "ui/framework/RouteAfterLogin.h"
 #include "FrameworkFixture.h"
 #include "session/CSessionMgr.h"
 #include "support/RecordingListener.h"
@@ -115,7 +117,7 @@ TEST_F(BackgroundWindowTest, LogoutAndReloginCloseEveryChildAndShowTheLoginWindo
   for (const ReturnCase& c : cases) {
     SCOPED_TRACE(c.name);
     orrin::test::RecordingListener host;
-    CSessionMgr::Instance().listener = &host;
+    CSessionMgr::Instance().AttachHost(&host);
     CSessionMgr::Instance().mode = c.mode;
     const size_t loginsBefore = Logs(c.login).size();
     Flow flow(nullptr, c.first);
@@ -140,7 +142,7 @@ TEST_F(BackgroundWindowTest, LogoutAndReloginCloseEveryChildAndShowTheLoginWindo
 
     PostMessageW(background, WM_CLOSE, 0, 0);
     ASSERT_TRUE(flow.Join());
-    CSessionMgr::Instance().listener = nullptr;
+    CSessionMgr::Instance().AttachHost(nullptr);
   }
 }
 
@@ -218,7 +220,7 @@ TEST_F(BackgroundWindowTest, TheBackgroundWindowCoversItsHostAndKeepsItDisabledW
   EXPECT_EQ(info->style & ~(WS_VISIBLE | WS_DISABLED), WS_POPUP);
   EXPECT_EQ(info->exStyle, WS_EX_TOOLWINDOW);
   EXPECT_FALSE(IsWindowEnabled(host->GetHWND()));
-  EXPECT_EQ(CSessionMgr::Instance().countdown.backgroundWnd.load(), background);
+  EXPECT_EQ(ui::FlowWindows::Instance().backgroundWnd.load(), background);
 
   ASSERT_TRUE(PostMessageW(background, WM_CLOSE, 3, 0));
   ASSERT_TRUE(flow.Join());
@@ -235,7 +237,7 @@ TEST_F(BackgroundWindowTest, WithoutAHostTheBackgroundWindowIsAVisiblePopupOfIts
   EXPECT_EQ(info->owner, nullptr);
   EXPECT_EQ(info->style & ~WS_DISABLED, WS_POPUP | WS_VISIBLE | WS_MINIMIZEBOX);
   EXPECT_EQ(info->exStyle, 0u);
-  EXPECT_EQ(CSessionMgr::Instance().countdown.backgroundWnd.load(), background);
+  EXPECT_EQ(ui::FlowWindows::Instance().backgroundWnd.load(), background);
   PostMessageW(background, WM_CLOSE, 0, 0);
   ASSERT_TRUE(flow.Join());
 }

@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include "ui/framework/FlowWindows.h"
+#include "ui/framework/RouteAfterLogin.h"
 #include "FrameworkFixture.h"
 #include "session/CSessionMgr.h"
 
@@ -91,12 +93,12 @@ TEST_F(ChildWindowTest, TheNextPageIsCentredOnThePageItReplacesOnlyInDownloaderM
     const HWND next = driver_.FindWindow(L"download_progress");
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(driver_.ReadWindow(next)->rect, c.expected);
-    EXPECT_EQ(CSessionMgr::Instance().downloaderChild, c.mode == SessionMode::Downloader ? next : nullptr);
+    EXPECT_EQ(ui::FlowWindows::Instance().downloaderChild, c.mode == SessionMode::Downloader ? next : nullptr);
 
     PostMessageW(background, WM_CLOSE, 0, 0);
     ASSERT_TRUE(flow.Join());
     ASSERT_TRUE(driver_.PumpUntilIdle());
-    CSessionMgr::Instance().downloaderChild = nullptr;
+    ui::FlowWindows::Instance().downloaderChild = nullptr;
   }
 }
 

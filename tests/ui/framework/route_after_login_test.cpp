@@ -8,6 +8,9 @@
 
 #include "platform/VirtualClock.h"
 #include "session/CSessionMgr.h"
+#include "ui/framework/FlowWindows.h"
+#include "ui/framework/RouteAfterLogin.h"
+#include "ui/framework/WndKind.h"
 #include "support/RecordingListener.h"
 #include "kit/MessageApi.h"
 #include "ui/framework/SdkMessages.h"
@@ -15,6 +18,7 @@
 #include "kit/WindowImplBase.h"
 
 namespace orrin::session {
+using ui::WndKind;
 namespace {
 
 using namespace std::chrono_literals;
@@ -44,18 +48,18 @@ class RouteTest : public ::testing::Test {
   void SetUp() override {
     window_.Create(nullptr, L"", 0, 0);
     ASSERT_TRUE(kit::IsWindow(window_.GetHWND()));
-    session_.listener = &listener_;
-    session_.backgroundWindowRunner = &RecordRun;
-    session_.loginOrDownloadFinished = &RecordMeeting;
+    session_.AttachHost(&listener_);
+    ui::SetBackgroundWindowRunner(&RecordRun);
+    ui::SetDownloadMeetingPoint(&RecordMeeting);
     g_runs.clear();
     g_meetings.clear();
   }
   void TearDown() override {
     session_.StopDeleteAccountTimerThread();
     session_.StopHeartbeat();
-    session_.backgroundWindowRunner = nullptr;
-    session_.loginOrDownloadFinished = nullptr;
-    session_.listener = nullptr;
+    ui::SetBackgroundWindowRunner(nullptr);
+    ui::SetDownloadMeetingPoint(nullptr);
+    session_.AttachHost(nullptr);
     session_.ResetUserData();
   }
 
@@ -142,13 +146,13 @@ TEST_F(RouteTest, EveryModeAndOutcome) {
     g_runs.clear();
     g_meetings.clear();
     session_.mode = c.mode;
-    session_.user.is_verified = c.user.verified;
-    session_.user.can_play = c.user.canPlay;
-    session_.user.delete_timestamp = c.user.deleteTimestamp;
+    session_.EditUser([&](net::UserInfo& user) { user.is_verified = c.user.verified; });
+    session_.EditUser([&](net::UserInfo& user) { user.can_play = c.user.canPlay; });
+    session_.EditUser([&](net::UserInfo& user) { user.delete_timestamp = c.user.deleteTimestamp; });
     const HWND window = c.withWindow ? window_.GetHWND() : nullptr;
     const HWND host = reinterpret_cast<HWND>(uintptr_t{0x1234});
 
-    session_.RouteAfterLogin(c.success, window, c.failureAction, host, true);
+    ui::RouteAfterLogin(c.success, window, c.failureAction, host, true);
 
     EXPECT_EQ(Posted(), c.posted);
     std::vector<int> runs;
@@ -195,8 +199,8 @@ class CountdownTest : public RouteTest {
 };
 
 TEST_F(CountdownTest, TicksOncePerSecondAndPostsToTheDialog) {
-  session_.countdown.dialogWnd = window_.GetHWND();
-  session_.user.delete_timestamp = Now() + 2 * 3600 + 1;
+  ui::FlowWindows::Instance().dialogWnd = window_.GetHWND();
+  session_.EditUser([&](net::UserInfo& user) { user.delete_timestamp = Now() + 2 * 3600 + 1; });
   session_.StartDeleteAccountTimerThread();
   ASSERT_TRUE(clock_.WaitForWaiters(1));
   EXPECT_EQ(Shown(), "002/00/01");
@@ -218,26 +222,26 @@ TEST_F(CountdownTest, TicksOncePerSecondAndPostsToTheDialog) {
   session_.StartDeleteAccountTimerThread();  // a stopped countdown can start again
   ASSERT_TRUE(clock_.WaitForWaiters(1));
   EXPECT_EQ(Shown(), "001/59/59");
-  session_.countdown.dialogWnd = nullptr;
+  ui::FlowWindows::Instance().dialogWnd = nullptr;
 }
 
 TEST_F(CountdownTest, ADeadlineTooCloseLogsOutAtOnce) {
-  session_.countdown.dialogWnd = window_.GetHWND();
+  ui::FlowWindows::Instance().dialogWnd = window_.GetHWND();
   session_.loggedIn = true;
-  session_.token = "authorization: x";
-  session_.user.delete_timestamp = Now() + 2;
+  session_.UpdateToken("x");
+  session_.EditUser([&](net::UserInfo& user) { user.delete_timestamp = Now() + 2; });
   session_.StartDeleteAccountTimerThread();
   ASSERT_TRUE(EndsSoon());
   EXPECT_FALSE(session_.loggedIn);
-  EXPECT_TRUE(session_.token.empty());
+  EXPECT_TRUE(session_.TokenLine().empty());
   EXPECT_EQ(Posted(), std::vector<std::string>{"2026(0,0)"}) << "completion, and no tick";
   EXPECT_TRUE(listener_.Calls().empty()) << "the countdown's logout notifies nobody";
-  session_.countdown.dialogWnd = nullptr;
+  ui::FlowWindows::Instance().dialogWnd = nullptr;
 }
 
 TEST_F(CountdownTest, RunningOutLogsOutAndTellsTheFlowWhenNoDialogIsUp) {
-  session_.countdown.backgroundWnd = window_.GetHWND();
-  session_.user.delete_timestamp = Now() + 3;
+  ui::FlowWindows::Instance().backgroundWnd = window_.GetHWND();
+  session_.EditUser([&](net::UserInfo& user) { user.delete_timestamp = Now() + 3; });
   session_.StartDeleteAccountTimerThread();
   for (int second = 0; second < 3; ++second) Tick();
   EXPECT_EQ(Shown(), "000/00/00");
@@ -245,7 +249,7 @@ TEST_F(CountdownTest, RunningOutLogsOutAndTellsTheFlowWhenNoDialogIsUp) {
   clock_.Advance(1s);
   ASSERT_TRUE(EndsSoon());
   EXPECT_EQ(Posted(), std::vector<std::string>{"switch(13,0)"});
-  session_.countdown.backgroundWnd = nullptr;
+  ui::FlowWindows::Instance().backgroundWnd = nullptr;
 }
 
 }  // namespace
