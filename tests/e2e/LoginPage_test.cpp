@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "session/SessionApi.h"
 #include "OrrinGameSDK.h"
 #include "base/Text.h"
 #include "net/CGameApi.h"
+#include "session/SessionApi.h"
 #include "net/RsaCrypto.h"
 #include "platform/ProgramFolders.h"
 #include "platform/VirtualClock.h"
@@ -90,7 +90,7 @@ class LoginPageTest : public test::AccountServerTest {
                                                          net::EncryptPassword(session.Pubkey(), password)));
     ASSERT_EQ(errnoValue, 0);
     session.ResetUserData();
-    session.ResetUserData();
+    session.UpdateToken("");
   }
 
   [[nodiscard]] SdkUserInfo UserInfo() const {
@@ -149,7 +149,7 @@ TEST_F(LoginPageTest, EveryWayInEndsWithTheHostLoggedIn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     listener_.Clear();
-    session::CSessionMgr::Instance().ResetUserData();  // no silent login with the last case's token
+    session::CSessionMgr::Instance().UpdateToken("");  // no silent login with the last case's token
     HWND login = OpenLogin();
     ASSERT_NE(login, nullptr);
     c.play(login);
