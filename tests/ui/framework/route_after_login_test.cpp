@@ -252,5 +252,30 @@ TEST_F(CountdownTest, RunningOutLogsOutAndTellsTheFlowWhenNoDialogIsUp) {
   ui::FlowWindows::Instance().backgroundWnd = nullptr;
 }
 
+TEST_F(CountdownTest, ALogoutAfterACountdownRanOutLeavesTheNextCountdownTicking) {
+  ui::FlowWindows::Instance().dialogWnd = window_.GetHWND();
+  session_.EditUser([&](net::UserInfo& user) { user.delete_timestamp = Now() + 4; });
+  session_.StartDeleteAccountTimerThread();
+  for (int second = 0; second < 4; ++second) Tick();
+  ASSERT_TRUE(clock_.WaitForWaiters(1));
+  clock_.Advance(1s);
+  ASSERT_TRUE(EndsSoon()) << "the first countdown ran out";
+
+  session_.OnLogoutFinish(false);  // as a new login window does on showing
+  (void)Posted();
+
+  session_.EditUser([&](net::UserInfo& user) { user.delete_timestamp = Now() + 4; });
+  session_.StartDeleteAccountTimerThread();
+  ASSERT_TRUE(clock_.WaitForWaiters(1));
+  EXPECT_EQ(Shown(), "000/00/04");
+  for (int second = 0; second < 4; ++second) Tick();
+  EXPECT_EQ(Shown(), "000/00/00") << "the second countdown ticks instead of ending at once";
+  EXPECT_EQ(Posted().size(), 4u) << "one tick message a second";
+  clock_.Advance(1s);
+  ASSERT_TRUE(EndsSoon());
+  EXPECT_EQ(Posted(), std::vector<std::string>{"2026(0,0)"}) << "and then completes";
+  ui::FlowWindows::Instance().dialogWnd = nullptr;
+}
+
 }  // namespace
 }  // namespace orrin::session
