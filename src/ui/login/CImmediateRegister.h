@@ -5,7 +5,7 @@
 //
 // The bind flag is renewed by every switch to this kind (SetBindMode, from the factory table's
 // switch handler); what was typed stays between showings. Registering needs the agreement box;
-// a refused input sends nothing. After a successful call the session's RouteAfterLogin fetches the
+// a refused input sends nothing. After a successful call RouteAfterLogin fetches the
 // user record and decides what follows.
 //
 // Lifetime: made by the factory table, kept by the background window, deletes itself with its
