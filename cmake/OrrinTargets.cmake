@@ -9,10 +9,12 @@ function(orrin_warnings target)
     # Members marked as guarded by a mutex are checked at every access the compiler can see.
     target_compile_options(${target} PRIVATE -Wthread-safety)
   endif()
-  if(ORRIN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  if(ORRIN_SANITIZER AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # The sanitizers change GCC's flow analysis enough to raise false "may be used uninitialized"
-    # warnings inside the standard library's <regex>.
-    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+    # warnings inside the standard library's <regex>. The ThreadSanitizer build optimises at -O1,
+    # where GCC follows value ranges less far than at -O2 and warns that an snprintf of a byte
+    # into a three-character buffer "may be truncated"; the normal build keeps that check.
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized -Wno-format-truncation)
   endif()
 endfunction()
 
