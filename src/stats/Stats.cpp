@@ -1,5 +1,7 @@
 #include "stats/Stats.h"
 
+#include <openssl/crypto.h>
+
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -74,6 +76,9 @@ void Stats::Send(const std::wstring& url) {
        connectivity = std::move(connectivity)]() mutable {
         RunSend(wireUrl, extraCaFile, connectivity.get());
         connectivity.reset();
+        // The TLS library's per-thread state is freed now, while the sender still counts as busy;
+        // left to the thread's end, that clean-up could meet the library's exit handlers.
+        OPENSSL_thread_stop();
         running.reset();  // last: the sender may be considered idle from here on
       });
   if (!started) {

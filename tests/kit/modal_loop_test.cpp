@@ -83,8 +83,17 @@ TEST_F(ModalLoopTest, QuitEndsTheLoopWithZeroAndLeavesTheWindowOpen) {
     const auto opened = OpenWindow({.className = L"Modal"}, nullptr, WS_POPUP);
     EXPECT_EQ(RunModalLoop(opened.window), 0u);
     stillWindow = IsWindow(opened.window);
+    // Other messages (a paint of the window, say) may still be queued; only a quit would be wrong.
+    bool quitSeen = false;
     MSG message;
-    quitLeftOver = PeekMessageW(&message, PM_NOREMOVE);
+    for (int taken = 0; taken < 100 && PeekMessageW(&message, PM_REMOVE); ++taken) {
+      if (message.message == WM_QUIT) {
+        quitSeen = true;
+        break;
+      }
+      DispatchMessageW(&message);
+    }
+    quitLeftOver = quitSeen;
     DestroyWindow(opened.window);
   });
   const HWND window = driver_.WaitForWindow(L"Modal");
