@@ -306,6 +306,9 @@ void CSessionMgr::StartDeleteAccountTimerThread() {
   }
   const int64_t deadline = User().delete_timestamp;
   SDK_LOG_INFO("StartDeleteAccountTimerThread: delete_timestamp=%lld", static_cast<long long>(deadline));
+  if (countdownThread_ && countdownThread_->WaitForEnd(platform::Millis{0})) {
+    countdownThread_.reset();  // the last countdown has ended: it is joined before the next starts
+  }
   countdown.running = true;
   // A fresh stop event for every countdown: a stop aimed at an earlier one cannot end this one.
   countdownStop_ = std::make_shared<platform::ManualResetEvent>();
@@ -321,12 +324,19 @@ void CSessionMgr::StartDeleteAccountTimerThread() {
 void CSessionMgr::StopDeleteAccountTimerThread() {
   constexpr platform::Millis kCountdownStopWait{3000};
   std::lock_guard guard(countdownMutex_);
-  if (!countdownThread_ || countdownThread_->HasEnded()) {
+  if (!countdownThread_) {
     return;
   }
-  countdownStop_->Set();
-  if (!countdownThread_->IsCurrentThread()) {
-    countdownThread_->WaitForEnd(kCountdownStopWait);
+  if (countdownThread_->IsCurrentThread()) {
+    return;  // the countdown's own logout: it is ending already
+  }
+  // A countdown that already ran out is only joined: its stop event belongs to it alone, so
+  // nothing is left set for the next one.
+  if (!countdownThread_->HasEnded()) {
+    countdownStop_->Set();
+  }
+  if (countdownThread_->WaitForEnd(kCountdownStopWait)) {
+    countdownThread_.reset();
   }
 }
 

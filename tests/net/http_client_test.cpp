@@ -251,10 +251,14 @@ TEST_F(PostTest, AHugeAnswerIsNotHeldInMemory) {
   ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
   EXPECT_EQ(result, kTransportWriteError) << DescribeTransportResult(result);
   EXPECT_LE(request.responseBody.size(), kMaxAnswerBodyBytes);
-  const size_t peakGrowthBytes = static_cast<size_t>(after.ru_maxrss - before.ru_maxrss) * 1024;  // KiB
+  [[maybe_unused]] const size_t peakGrowthBytes = static_cast<size_t>(after.ru_maxrss - before.ru_maxrss) * 1024;  // KiB
   RecordProperty("peak_rss_growth_kib", std::to_string(after.ru_maxrss - before.ru_maxrss));
+#if !defined(__SANITIZE_THREAD__)
   // Holding the answer would take at least its 64 MiB; the limit allows a few MiB and their copies.
+  // (ThreadSanitizer's shadow memory grows with every byte the transfer touches, so there the
+  // process's peak says nothing about what the transport holds; the body size above still does.)
   EXPECT_LT(peakGrowthBytes, kHugeAnswerBytes / 2) << "peak memory grew by " << peakGrowthBytes << " bytes";
+#endif
 }
 
 TEST_F(PostTest, EachExchangeStartsWithoutTheOptionsOfThePreviousOne) {
