@@ -253,10 +253,11 @@ TEST_F(PostTest, AHugeAnswerIsNotHeldInMemory) {
   EXPECT_LE(request.responseBody.size(), kMaxAnswerBodyBytes);
   [[maybe_unused]] const size_t peakGrowthBytes = static_cast<size_t>(after.ru_maxrss - before.ru_maxrss) * 1024;  // KiB
   RecordProperty("peak_rss_growth_kib", std::to_string(after.ru_maxrss - before.ru_maxrss));
-#if !defined(__SANITIZE_THREAD__)
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
   // Holding the answer would take at least its 64 MiB; the limit allows a few MiB and their copies.
-  // (ThreadSanitizer's shadow memory grows with every byte the transfer touches, so there the
-  // process's peak says nothing about what the transport holds; the body size above still does.)
+  // (A sanitizer's shadow memory and its quarantine of freed blocks grow with every byte the
+  // transfer touches, so there the process's peak says nothing about what the transport holds; the
+  // body size above still does.)
   EXPECT_LT(peakGrowthBytes, kHugeAnswerBytes / 2) << "peak memory grew by " << peakGrowthBytes << " bytes";
 #endif
 }
