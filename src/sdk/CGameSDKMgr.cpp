@@ -17,7 +17,9 @@
 #include "stats/MachineIds.h"
 #include "stats/StaticWrapper.h"
 #include "ui/framework/CBKWnd.h"
+#include "ui/account/AccountWindows.h"
 #include "ui/compliance/ComplianceWindows.h"
+#include "ui/pay/PayWindows.h"
 #include "ui/login/PasswordLoginWindows.h"
 #include "kit/SkinResources.h"
 
@@ -35,6 +37,8 @@ void InstallWindows() {
   std::call_once(installed, [] {
     ui::RegisterPasswordLoginWindows();
     ui::RegisterComplianceWindows();
+    ui::RegisterAccountWindows();
+    ui::RegisterPayWindows();
   });
 }
 
