@@ -1,10 +1,13 @@
 // A minimal game host: loads libOrrinGameSDK64.so with dlopen exactly as a game does, resolves the
 // eleven exports, starts the SDK with an identity taken from the command line and prints every
 // listener call it receives. With --login it opens the login page and waits until the player has
-// logged in or closed it; the exit code is 0 only when OnLoginResult(true) was received.
+// logged in or closed it; the exit code is 0 only when OnLoginResult(true) was received. After the
+// login, --user-page opens the account centre (the exit code then also asks for OnUserPageClosed)
+// and --pay PRODUCT opens the pay page for an order of that product (the exit code then also asks
+// for OnPayResult with a QR code shown).
 //
 //   orrin-example-host [--library PATH] [--game-id ID] [--package NAME] [--url URL] [--ui PATH]
-//                      [--log] [--login]
+//                      [--log] [--login] [--user-page] [--pay PRODUCT]
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -42,6 +45,8 @@ struct Options {
   std::string uiPath;
   bool log = false;
   bool login = false;
+  bool userPage = false;
+  std::string payProduct;  // empty: no pay page
 };
 
 // ASCII and UTF-8 command-line text into a UTF-16 record field.
@@ -97,12 +102,18 @@ class PrintingListener final : public QVRGameSDK::IQvrSdkListener {
   }
   void OnPayResult(int status, const char16_t* orderId, const char16_t* productId) override {
     std::printf("listener: OnPayResult(%d, %s, %s)\n", status, Narrow(orderId).c_str(), Narrow(productId).c_str());
+    qrShown = qrShown || status == 1;
   }
-  void OnUserPageClosed() override { std::printf("listener: OnUserPageClosed()\n"); }
+  void OnUserPageClosed() override {
+    std::printf("listener: OnUserPageClosed()\n");
+    userPageClosed = true;
+  }
   void OnTokenInvalid() override { std::printf("listener: OnTokenInvalid()\n"); }
   void OnPlayTimeForbidden() override { std::printf("listener: OnPlayTimeForbidden()\n"); }
 
   std::atomic<bool> loggedIn = false;  // set from whichever thread the SDK calls back on
+  std::atomic<bool> userPageClosed = false;
+  std::atomic<bool> qrShown = false;
 };
 
 std::string OwnFolder() {
@@ -137,12 +148,16 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.log = true;
     } else if (flag == "--login") {
       options.login = true;
+    } else if (flag == "--user-page") {
+      options.userPage = true;
+    } else if (flag == "--pay") {
+      ok = value(options.payProduct);
     } else {
       ok = false;
     }
     if (!ok) {
       std::fprintf(stderr, "usage: %s [--library PATH] [--game-id ID] [--package NAME] [--url URL] [--ui PATH] "
-                           "[--log] [--login]\n", argv[0]);
+                           "[--log] [--login] [--user-page] [--pay PRODUCT]\n", argv[0]);
       return false;
     }
   }
@@ -228,11 +243,32 @@ int main(int argc, char** argv) {
     sdk.GetUserInfo(&info);
     PrintUserInfo(info);
   }
+  if (options.userPage && listener.loggedIn) {
+    std::printf("host: OpenUserPage returned %d\n", sdk.OpenUserPage(nullptr, false));
+    sdk.GetUserInfo(&info);
+    PrintUserInfo(info);
+  }
+  if (!options.payProduct.empty() && listener.loggedIn) {
+    static SdkPayOrder order{};
+    Put(order.cp_orderid, std::size(order.cp_orderid), "demo-order-" + std::to_string(getpid()));
+    Put(order.role_id, std::size(order.role_id), "role-1");
+    Put(order.role_name, std::size(order.role_name), "demo hero");
+    Put(order.product_id, std::size(order.product_id), options.payProduct);
+    std::printf("host: OpenPayPage returned %d\n", sdk.OpenPayPage(nullptr, &order, false));
+  }
   sdk.ReleaseQVRGameSDK();
   dlclose(library);
   if (options.login && !listener.loggedIn) {
     std::fprintf(stderr, "host: the player did not log in\n");
     return 3;
+  }
+  if (options.userPage && !listener.userPageClosed) {
+    std::fprintf(stderr, "host: the account centre did not close\n");
+    return 4;
+  }
+  if (!options.payProduct.empty() && !listener.qrShown) {
+    std::fprintf(stderr, "host: no payment QR code was shown\n");
+    return 5;
   }
   return 0;
 }

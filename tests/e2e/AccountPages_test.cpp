@@ -20,7 +20,7 @@
 #include "kit/MessageApi.h"
 #include "kit/WindowMessages.h"
 #include "kit/testing/TestDriver.h"
-#include "ui/pay/QrDecoder.h"
+#include "QrReader.h"
 
 namespace orrin::sdk {
 namespace {
@@ -169,9 +169,9 @@ TEST_F(AccountPagesTest, ThePayPageShowsTheQrCodeOfTheOrderItWasGiven) {
   const auto qr = driver_.ReadControl(pay, L"QRCode");
   ASSERT_TRUE(qr.has_value());
   EXPECT_EQ(base::WideToUtf8(qr->bkImageFile), platform::HostFolder() + "qrcode_rounded.png");
-  const auto picture = test::ReadPng(base::WideToUtf8(qr->bkImageFile));
+  const auto picture = qrreader::ReadPng(base::WideToUtf8(qr->bkImageFile));
   ASSERT_TRUE(picture.has_value());
-  const auto texts = test::DecodeQr(*picture);
+  const auto texts = qrreader::DecodeQr(*picture);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].rfind(Server().BaseUrl() + "/pay/qr?order=", 0), 0u) << texts[0];
   ASSERT_TRUE(driver_.Click(pay, L"close_btn"));

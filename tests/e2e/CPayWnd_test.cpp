@@ -13,7 +13,7 @@
 #include "platform/ProgramFolders.h"
 #include "session/CSessionMgr.h"
 #include "session/SessionApi.h"
-#include "ui/pay/QrDecoder.h"
+#include "QrReader.h"
 
 namespace orrin::ui::e2e {
 namespace {
@@ -52,13 +52,13 @@ class CPayWndTest : public AccountWindowsTest {
   [[nodiscard]] std::string ShownLink(HWND window) {
     const auto qr = Read(window, L"QRCode");
     EXPECT_TRUE(qr.visible);
-    const auto picture = orrin::test::ReadPng(base::WideToUtf8(qr.bkImageFile));
+    const auto picture = qrreader::ReadPng(base::WideToUtf8(qr.bkImageFile));
     if (!picture) {
       ADD_FAILURE() << "no picture at " << base::WideToUtf8(qr.bkImageFile);
       return {};
     }
     EXPECT_EQ(picture->width, 180);
-    const auto texts = orrin::test::DecodeQr(*picture);
+    const auto texts = qrreader::DecodeQr(*picture);
     return texts.size() == 1 ? texts[0] : std::string();
   }
 

@@ -1,5 +1,6 @@
 #include "DemoAutopilot.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "CaptchaReader.h"
+#include "QrReader.h"
 #include "base/Text.h"
 #include "platform/ProgramFolders.h"
 #include "kit/MessageApi.h"
@@ -38,6 +40,8 @@ std::optional<WayIn> ParseWayIn(std::string_view text) {
   if (text == "password") return WayIn::Password;
   if (text == "visitor") return WayIn::Visitor;
   if (text == "phone") return WayIn::Phone;
+  if (text == "user-page") return WayIn::UserPage;
+  if (text == "pay") return WayIn::Pay;
   return std::nullopt;
 }
 
@@ -55,14 +59,16 @@ std::optional<AutopilotSettings> AutopilotSettingsFromEnvironment() {
   }
   const auto parsed = ParseWayIn(way);
   if (!parsed) {
-    Say("unknown way in \"" + way + "\" (register, password, visitor or phone); not playing");
+    Say("unknown way in \"" + way + "\" (register, password, visitor, phone, user-page or pay); not playing");
     return std::nullopt;
   }
   return AutopilotSettings{.way = *parsed,
                            .account = Environment("ORRIN_DEMO_ACCOUNT"),
                            .password = Environment("ORRIN_DEMO_PASSWORD"),
                            .phone = Environment("ORRIN_DEMO_PHONE"),
-                           .outboxPath = Environment("ORRIN_DEMO_OUTBOX")};
+                           .outboxPath = Environment("ORRIN_DEMO_OUTBOX"),
+                           .email = Environment("ORRIN_DEMO_EMAIL"),
+                           .newPassword = Environment("ORRIN_DEMO_NEW_PASSWORD")};
 }
 
 DemoAutopilot::DemoAutopilot(AutopilotSettings settings)
@@ -81,7 +87,7 @@ void DemoAutopilot::Start() {
 
 void DemoAutopilot::Run() {
   if (Play()) {
-    Say("done: the login flow has ended");
+    Say("done: the last flow has ended");
   }
 }
 
@@ -95,6 +101,8 @@ bool DemoAutopilot::Play() {
     case WayIn::Password: return PlayPasswordLogin(login);
     case WayIn::Visitor: return PlayVisitor(login);
     case WayIn::Phone: return PlayPhoneLogin(login);
+    case WayIn::UserPage: return PlayRegistration(login) && PlayUserPage();
+    case WayIn::Pay: return PlayRegistration(login) && PlayPayPage();
   }
   return false;
 }
@@ -155,16 +163,69 @@ bool DemoAutopilot::PassRealNameCheck() {
          Type(check, L"IDCardEdit", std::wstring(kIdentityNumber)) && Click(check, L"Confirm_btn") && AwaitFlowEnd();
 }
 
+bool DemoAutopilot::PlayUserPage() {
+  const HWND centre = Await(L"AccountSetting");
+  if (centre == nullptr || !Click(centre, L"bind_email_btn")) {
+    return false;
+  }
+  const HWND bind = Await(L"Bind_email");
+  const auto mark = outbox_.Mark();
+  if (bind == nullptr || !Type(bind, L"emailEdit", base::Utf8ToWide(settings_.email)) || !Click(bind, L"NextStep") ||
+      !AwaitControl(bind, L"InputEmailCode")) {
+    return false;
+  }
+  const auto code = outbox_.WaitForMailCode(settings_.email, "bind", mark, kStepTime, stop_);
+  if (!code) {
+    GiveUp("no e-mail code reached " + settings_.email);
+    return false;
+  }
+  Say("reads the e-mail code " + *code + " from the server's outbox");
+  if (!Type(bind, L"verifyCodeEdit", base::Utf8ToWide(*code)) || !Click(bind, L"NextStep1") ||
+      !AwaitControl(bind, L"BindSucceed") || !Click(bind, L"Comfirm_btn") || Await(L"AccountSetting") == nullptr ||
+      !Click(centre, L"change_psw_btn")) {
+    return false;
+  }
+  const HWND change = Await(L"change_password");
+  return change != nullptr && Type(change, L"oldPswEditLock", base::Utf8ToWide(settings_.password), true) &&
+         Type(change, L"newPswEditLock1", base::Utf8ToWide(settings_.newPassword), true) &&
+         Type(change, L"newPswEditLock2", base::Utf8ToWide(settings_.newPassword), true) &&
+         Click(change, L"changePsw_btn") && Await(L"AccountSetting") != nullptr && Click(centre, L"close_btn") &&
+         AwaitFlowEnd();
+}
+
+bool DemoAutopilot::PlayPayPage() {
+  const HWND pay = Await(L"PayDlg");
+  if (pay == nullptr || !Click(pay, L"wechatpay_btn") || !AwaitControl(pay, L"QRCode")) {
+    return false;
+  }
+  const auto qr = driver_.ReadControl(pay, L"QRCode");
+  const std::string path = qr ? base::WideToUtf8(qr->bkImageFile) : std::string();
+  Say("QR image: " + path);
+  const auto picture = qrreader::ReadPng(path);
+  const auto texts = picture ? qrreader::DecodeQr(*picture) : std::vector<std::string>();
+  if (texts.size() != 1) {
+    GiveUp("the QR picture cannot be read");
+    return false;
+  }
+  Say("the QR code encodes " + texts[0]);
+  return Click(pay, L"close_btn") && AwaitFlowEnd();
+}
+
 bool DemoAutopilot::AwaitFlowEnd() {
+  // The flows that were up at the last click: the host may open its next page as soon as they are
+  // gone, even before the click has returned.
+  const std::vector<HWND> flows = flowsAtLastClick_;
   const auto deadline = std::chrono::steady_clock::now() + kStepTime;
   while (!stop_ && std::chrono::steady_clock::now() < deadline) {
     printer_.PrintChanges();
-    if (driver_.FindWindows(kBackgroundWindowClass).empty()) {
+    const std::vector<HWND> now = driver_.FindWindows(kBackgroundWindowClass);
+    if (std::none_of(flows.begin(), flows.end(),
+                     [&now](HWND flow) { return std::find(now.begin(), now.end(), flow) != now.end(); })) {
       return true;
     }
     Pause();
   }
-  GiveUp("the login flow did not end");
+  GiveUp("the flow of windows did not end");
   return false;
 }
 
@@ -211,6 +272,7 @@ bool DemoAutopilot::Type(HWND window, const std::wstring& field, const std::wstr
 
 bool DemoAutopilot::Click(HWND window, const std::wstring& control) {
   Say("clicks " + base::WideToUtf8(control));
+  flowsAtLastClick_ = driver_.FindWindows(kBackgroundWindowClass);
   const auto result = driver_.Click(window, control);
   if (!result) {
     GiveUp("cannot click " + base::WideToUtf8(control) + ": " + result.error);

@@ -1,7 +1,8 @@
 #pragma once
-// The demo's stand-in for the player's phone: the account server writes every code it "sends" as
-// a line "outbox: sms to <phone> (login): code <code>" to its output, which the demo keeps in a
-// file. The reader finds the code sent to a phone after a given point of that file.
+// The demo's stand-in for the player's phone and mailbox: the account server writes every code it
+// "sends" as a line "outbox: <channel> to <address> (<purpose>): code <code>" to its output, which
+// the demo keeps in a file. The reader finds the code sent to an address after a given point of
+// that file.
 //
 // Threading: one thread at a time.
 
@@ -23,9 +24,17 @@ class OutboxReader {
   [[nodiscard]] std::optional<std::string> WaitForSmsCode(const std::string& phone, std::streamoff mark,
                                                           std::chrono::milliseconds timeout,
                                                           const std::atomic<bool>& stop) const;
+  // The first e-mail code for `email` and `purpose` ("bind", "forget") written after `mark`; the
+  // same waiting as WaitForSmsCode.
+  [[nodiscard]] std::optional<std::string> WaitForMailCode(const std::string& email, const std::string& purpose,
+                                                           std::streamoff mark, std::chrono::milliseconds timeout,
+                                                           const std::atomic<bool>& stop) const;
 
  private:
-  [[nodiscard]] std::optional<std::string> FindSmsCode(const std::string& phone, std::streamoff mark) const;
+  [[nodiscard]] std::optional<std::string> WaitForCode(const std::string& prefix, std::streamoff mark,
+                                                       std::chrono::milliseconds timeout,
+                                                       const std::atomic<bool>& stop) const;
+  [[nodiscard]] std::optional<std::string> FindCode(const std::string& prefix, std::streamoff mark) const;
 
   std::string path_;
 };

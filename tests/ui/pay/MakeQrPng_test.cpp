@@ -2,7 +2,6 @@
 // and huge codes, the atomic replacement of the file and the failures.
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <qrcodegen.hpp>
 
 #include <filesystem>
@@ -11,13 +10,16 @@
 
 #include "support/TempDir.h"
 #include "ui/pay/MakeQrPng.h"
-#include "ui/pay/QrDecoder.h"
+#include "QrReader.h"
 
 namespace orrin::ui {
 namespace {
 
-using test::DecodeQr;
-using test::ReadPng;
+using qrreader::DecodeQr;
+using qrreader::ReadPng;
+
+// The PNG colour type of 8-bit RGBA pictures.
+constexpr int kRgbaColourType = 6;
 
 int VersionOf(const std::string& text) {
   return qrcodegen::QrCode::encodeText(text.c_str(), qrcodegen::QrCode::Ecc::HIGH).getVersion();
@@ -71,7 +73,7 @@ TEST_F(MakeQrPngTest, EveryVersionGivesA180PictureThatReadsBackExactly) {
     SCOPED_TRACE(c.label);
     ASSERT_EQ(VersionOf(c.link), c.version) << "the case's link does not give its version";
     ASSERT_TRUE(MakeQrPng(c.link, PicturePath()));
-    EXPECT_EQ(test::PngFormat(PicturePath()), (std::pair<int, int>{8, PNG_COLOR_TYPE_RGB_ALPHA}));
+    EXPECT_EQ(qrreader::PngFormat(PicturePath()), (std::pair<int, int>{8, kRgbaColourType}));
     const auto picture = ReadPng(PicturePath());
     ASSERT_TRUE(picture.has_value());
     ASSERT_EQ(picture->width, 180);

@@ -1,4 +1,4 @@
-#include "ui/pay/QrDecoder.h"
+#include "QrReader.h"
 
 #include <png.h>
 #include <zbar.h>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace orrin::test {
+namespace orrin::qrreader {
 
 using namespace zbar;
 
@@ -80,4 +80,4 @@ std::vector<std::string> DecodeQr(const RgbaPicture& picture) {
   return texts;
 }
 
-}  // namespace orrin::test
+}  // namespace orrin::qrreader

@@ -1,6 +1,7 @@
 #pragma once
-// Reads the payment QR pictures back as a phone would: the PNG decoded with libpng, laid on white,
-// and scanned with the zbar QR reader.
+// Reads a payment QR picture back as a phone would: the PNG decoded with libpng, laid on white, and
+// scanned with the zbar QR reader. The tests of the payment window and the demo's autopilot read
+// with it.
 
 #include <optional>
 #include <string>
@@ -8,7 +9,7 @@
 
 #include <cstdint>
 
-namespace orrin::test {
+namespace orrin::qrreader {
 
 struct RgbaPicture {
   int width = 0;
@@ -27,4 +28,4 @@ struct RgbaPicture {
 // The bit depth and colour type of the PNG file at `path` (libpng's values); {0, 0} when unreadable.
 [[nodiscard]] std::pair<int, int> PngFormat(const std::string& path);
 
-}  // namespace orrin::test
+}  // namespace orrin::qrreader
