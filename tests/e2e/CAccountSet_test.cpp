@@ -50,7 +50,6 @@ TEST_F(CAccountSetTest, AVisitorSeesNothingBoundAndMayBindAnAccountName) {
   ASSERT_TRUE(driver_.Click(centre, L"bind_acc_btn"));
   HWND form = WaitShown(L"ImmRegister");
   ASSERT_NE(form, nullptr);
-  // The registration window in bind mode offers the binding, not a new account.
   EXPECT_FALSE(Visible(kCentre));
 }
 
@@ -157,7 +156,8 @@ TEST_F(CAccountSetTest, ClosingTellsTheHostAndLogoutReturnsToTheLoginWindow) {
   EXPECT_FALSE(Visible(kCentre));
 }
 
-// A binding made in another window of the flow shows as soon as the flow is back.
+// A binding made in another window of the flow shows as soon as the flow is back: the registration
+// window opened in bind mode attaches a name to the visitor instead of making a new account.
 TEST_F(CAccountSetTest, BindingsMadeElsewhereShowOnTheWayBack) {
   ASSERT_NO_FATAL_FAILURE(LogInVisitor());
   HWND centre = OpenCentre();
