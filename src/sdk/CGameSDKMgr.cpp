@@ -19,6 +19,7 @@
 #include "ui/framework/CBKWnd.h"
 #include "ui/compliance/ComplianceWindows.h"
 #include "ui/login/PasswordLoginWindows.h"
+#include "ui/web/WebWindows.h"
 #include "kit/SkinResources.h"
 
 namespace orrin::sdk {
@@ -35,6 +36,7 @@ void InstallWindows() {
   std::call_once(installed, [] {
     ui::RegisterPasswordLoginWindows();
     ui::RegisterComplianceWindows();
+    ui::RegisterWebWindows();
   });
 }
 
