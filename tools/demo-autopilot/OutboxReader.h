@@ -1,7 +1,9 @@
 #pragma once
 // The demo's stand-in for the player's phone: the account server writes every code it "sends" as
 // a line "outbox: sms to <phone> (login): code <code>" to its output, which the demo keeps in a
-// file. The reader finds the code sent to a phone after a given point of that file.
+// file. The reader finds the code sent to a phone after a given point of that file. The QQ and
+// WeChat pages leave what they hand to LoginFinish there the same way ("outbox: qq to <identity>
+// (login): code <JSON>"), which is how the autopilot plays a page that no script engine runs.
 //
 // Threading: one thread at a time.
 
@@ -23,9 +25,15 @@ class OutboxReader {
   [[nodiscard]] std::optional<std::string> WaitForSmsCode(const std::string& phone, std::streamoff mark,
                                                           std::chrono::milliseconds timeout,
                                                           const std::atomic<bool>& stop) const;
+  // The first code on `channel` ("sms", "qq", "wechat") to `address` for `purpose` written after
+  // `mark`; as WaitForSmsCode otherwise.
+  [[nodiscard]] std::optional<std::string> WaitForCode(const std::string& channel, const std::string& address,
+                                                       const std::string& purpose, std::streamoff mark,
+                                                       std::chrono::milliseconds timeout,
+                                                       const std::atomic<bool>& stop) const;
 
  private:
-  [[nodiscard]] std::optional<std::string> FindSmsCode(const std::string& phone, std::streamoff mark) const;
+  [[nodiscard]] std::optional<std::string> FindCode(const std::string& prefix, std::streamoff mark) const;
 
   std::string path_;
 };
