@@ -1,11 +1,17 @@
 #include "kit/Browser.h"
 
 #include "kit/Backend.h"
+#include "kit/PaintManager.h"
 
 namespace orrin::kit {
 
 Browser::Browser() = default;
-Browser::~Browser() = default;
+Browser::~Browser() {
+  if (site_) {
+    site_->Detach();
+  }
+  peer_.reset();  // an engine may still hold the site; it reports into nothing from now on
+}
 
 void Browser::Navigate(std::wstring_view url, std::wstring_view extraHeaders) {
   if (eventHandler_ != nullptr && eventHandler_->OnBeforeNavigate(*this, url)) {
@@ -47,15 +53,14 @@ bool Browser::ContextMenuRequested(POINT point) {
 }
 
 ScriptCallResult Browser::InvokeExternal(std::wstring_view name, std::span<const ScriptValue> arguments) {
+  ScriptCallResult result{ScriptCallStatus::NoExternal, {}};
   IScriptExternal* external = uiHandler_ != nullptr ? uiHandler_->GetExternal(*this) : nullptr;
-  if (external == nullptr) {
-    return ScriptCallResult{ScriptCallStatus::NoExternal, {}};
+  if (external != nullptr) {
+    const auto id = external->GetIdOfName(name);
+    result = id ? external->Invoke(*id, arguments) : ScriptCallResult{ScriptCallStatus::UnknownName, {}};
   }
-  const auto id = external->GetIdOfName(name);
-  if (!id) {
-    return ScriptCallResult{ScriptCallStatus::UnknownName, {}};
-  }
-  return external->Invoke(*id, arguments);
+  calls_.push_back(ScriptCallRecord{std::wstring(name), {arguments.begin(), arguments.end()}, result.status});
+  return result;
 }
 
 void Browser::SetManager(PaintManager* manager, Control* parent) {
@@ -63,6 +68,7 @@ void Browser::SetManager(PaintManager* manager, Control* parent) {
   if (manager == nullptr || peer_) {
     return;
   }
+  site_ = std::make_shared<BrowserSite>(manager->GetPaintWindow(), this);
   peer_ = ActiveBackend().CreateBrowserPeer(*this);
   peer_->SetScrollBarsVisible(scrollBars_);
   if (!homePage_.empty() && url_.empty()) {
@@ -74,6 +80,14 @@ void Browser::SetPos(const RECT& rect) {
   Control::SetPos(rect);
   if (peer_) {
     peer_->SetBounds(rect);
+  }
+}
+
+void Browser::OnLayoutDone() {
+  const bool shown = IsVisible();
+  if (peer_ && shown != shownToEngine_) {
+    shownToEngine_ = shown;
+    peer_->SetVisible(shown);
   }
 }
 

@@ -124,6 +124,8 @@ class Control {
   [[nodiscard]] virtual Control* FindAt(POINT point);
   // Calls `visit` for this control and every descendant, in tree order.
   virtual void ForEach(const std::function<void(Control&)>& visit);
+  // After every layout pass of the window, for every control of the tree (hidden ones included).
+  virtual void OnLayoutDone() {}
 
   virtual void Paint(PaintContext& context);
 

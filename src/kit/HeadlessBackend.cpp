@@ -26,6 +26,9 @@ class NullBrowserPeer final : public IBrowserPeer {
   void SetBounds(const RECT&) override {}
 };
 
+std::mutex g_engineMutex;
+BrowserEngineFactory g_engineFactory;  // guarded by g_engineMutex
+
 // East Asian wide and full-width ranges: these take a full em.
 bool IsWide(wchar_t c) {
   const auto u = static_cast<uint32_t>(c);
@@ -92,7 +95,20 @@ int HeadlessBackend::ShowMessageBox(HWND owner, std::wstring_view text, std::wst
   return record.answer;
 }
 
-std::unique_ptr<IBrowserPeer> HeadlessBackend::CreateBrowserPeer(Browser&) { return std::make_unique<NullBrowserPeer>(); }
+void SetHeadlessBrowserEngine(BrowserEngineFactory factory) {
+  std::lock_guard guard(g_engineMutex);
+  g_engineFactory = std::move(factory);
+}
+
+std::unique_ptr<IBrowserPeer> HeadlessBackend::CreateBrowserPeer(Browser& control) {
+  BrowserEngineFactory factory;
+  {
+    std::lock_guard guard(g_engineMutex);
+    factory = g_engineFactory;
+  }
+  std::unique_ptr<IBrowserPeer> engine = factory ? factory(control) : nullptr;
+  return engine ? std::move(engine) : std::make_unique<NullBrowserPeer>();
+}
 
 void HeadlessBackend::SetScreenSize(SIZE size) {
   std::lock_guard guard(mutex_);

@@ -8,8 +8,11 @@
 //   any other character half of it rounded up; a line is the font size high;
 // - paints go to a painter that draws nothing (the kit still lays controls out and loads the
 //   images it would draw);
-// - a browser peer loads nothing: the page side (document complete, script calls on the external
-//   object) is driven through the browser control's own entry points;
+// - a browser control's engine comes from the factory installed with SetHeadlessBrowserEngine (the
+//   kit cannot fetch pages itself: it stands on platform and base alone, so the layer that owns
+//   the transport installs a fetching engine); without one the engine loads nothing and the page
+//   side (document complete, script calls on the external object) is played through the browser
+//   control's own entry points;
 // - a message box does not wait for a user: it takes the next answer queued with
 //   QueueMessageBoxAnswer, or, with none queued, the box's last button (OK for an OK box; Cancel,
 //   No or Ignore where the box has one) and logs a warning. Every box is recorded.
@@ -17,6 +20,8 @@
 // queued answers and the records.
 
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,6 +38,13 @@ struct MessageBoxRecord {
   int answer = 0;
   bool answeredByDefault = false;  // no answer was queued
 };
+
+// Makes the engine of one browser control in headless mode; may return null (no engine).
+using BrowserEngineFactory = std::function<std::unique_ptr<IBrowserPeer>(Browser& control)>;
+
+// Installs the factory for controls that join a window from now on; an empty one restores the
+// engine that loads nothing. Any thread.
+void SetHeadlessBrowserEngine(BrowserEngineFactory factory);
 
 class HeadlessBackend final : public IBackend {
  public:

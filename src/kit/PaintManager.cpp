@@ -268,6 +268,7 @@ void PaintManager::UpdateLayout() {
   RECT client{};
   GetClientRect(window_, &client);
   root_->SetPos(client);
+  root_->ForEach([](Control& control) { control.OnLayoutDone(); });
 }
 
 void PaintManager::Paint() {

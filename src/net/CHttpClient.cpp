@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -112,7 +113,16 @@ int CHttpClient::Post(HttpRequest& request) {
   if (!handle_) {
     return kTransportFailedInit;
   }
-  const int result = PerformPost(request);
+  const int result = PerformExchange("POST", request);
+  ResetOptions();
+  return result;
+}
+
+int CHttpClient::Get(HttpRequest& request) {
+  if (!handle_) {
+    return kTransportFailedInit;
+  }
+  const int result = PerformExchange("GET", request);
   ResetOptions();
   return result;
 }
@@ -126,10 +136,11 @@ int CHttpClient::GetToFile(const std::string& url, std::FILE* file) {
   return result;
 }
 
-int CHttpClient::PerformPost(HttpRequest& request) {
+int CHttpClient::PerformExchange(const char* method, HttpRequest& request) {
+  const bool post = std::string_view(method) == "POST";
   CURL* handle = handle_.get();
   const std::string caFile = ExtraCaFile();
-  if (const int result = SetCommonOptions("POST", request.url, caFile); result != kTransportOk) {
+  if (const int result = SetCommonOptions(method, request.url, caFile); result != kTransportOk) {
     return result;
   }
   ApplySystemProxy(request.url);
@@ -138,8 +149,15 @@ int CHttpClient::PerformPost(HttpRequest& request) {
     return ToTransportResult(result);
   }
   CurlMimePtr form;
-  if (const CURLcode result = AttachForm(handle, request, form); result != CURLE_OK) {
-    return ToTransportResult(result);
+  if (post && !request.rawBody.empty()) {
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.rawBody.data());
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.rawBody.size()));
+  } else if (post) {
+    if (const CURLcode result = AttachForm(handle, request, form); result != CURLE_OK) {
+      return ToTransportResult(result);
+    }
+  } else {
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
   }
   BoundedText headers{&request.responseHeaders, kMaxAnswerHeaderBytes};
   BoundedText body{&request.responseBody, kMaxAnswerBodyBytes};
@@ -214,6 +232,9 @@ void CHttpClient::ResetOptions() {
   curl_easy_setopt(handle, CURLOPT_PROXY, nullptr);
   curl_easy_setopt(handle, CURLOPT_NOPROXY, nullptr);
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+  // A raw body first, then the form: the handle ends in the state every exchange has always left.
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDS, nullptr);
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
   curl_easy_setopt(handle, CURLOPT_MIMEPOST, nullptr);
   curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, nullptr);
   curl_easy_setopt(handle, CURLOPT_URL, nullptr);

@@ -56,6 +56,10 @@ class CHttpClient {
   // kMaxRedirects with 47 (CURLE_TOO_MANY_REDIRECTS).
   [[nodiscard]] int Post(HttpRequest& request);
 
+  // GETs the request's URL with its header lines (no body is sent) and fills the response members
+  // under the same limits and rules as Post.
+  [[nodiscard]] int Get(HttpRequest& request);
+
   // GETs `url` into the open `file` on this object's handle, with the same redirect, TLS, proxy and
   // time-out rules as Post but no limit on the body's length. An HTTP error status fails the
   // transfer (22) before any byte of the error page is written. Returns the libcurl result code; 2
@@ -71,7 +75,7 @@ class CHttpClient {
  private:
   // The steps of Post and GetToFile between the handle check and the option reset; each returns a
   // transport result code (CurlResult.h).
-  [[nodiscard]] int PerformPost(HttpRequest& request);
+  [[nodiscard]] int PerformExchange(const char* method, HttpRequest& request);
   [[nodiscard]] int PerformGet(const std::string& url, std::FILE* file);
   [[nodiscard]] int SetCommonOptions(const char* method, const std::string& url, const std::string& caFile);
   void ApplySystemProxy(const std::string& url);

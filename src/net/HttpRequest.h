@@ -1,5 +1,5 @@
 #pragma once
-// The record of one HTTP exchange made by CHttpClient::Post.
+// The record of one HTTP exchange made by CHttpClient::Post or CHttpClient::Get.
 //
 // The caller fills the request members; the transport appends what arrives to the response
 // members and stores the status code of the last response. Text is UTF-8.
@@ -19,6 +19,9 @@ struct HttpRequest {
   std::vector<std::pair<std::string, std::string>> fileFields;
   // Raw header lines ("Name: value"), each added to the request unchanged.
   std::vector<std::string> headers;
+  // Post only: when not empty, sent as the whole body instead of the form and file fields (which
+  // are then ignored); name its type among the header lines ("Content-Type: ...").
+  std::string rawBody;
 
   // Response, filled by the transport.
   // Every header line received, each with its CR LF, in arrival order: the status and header lines

@@ -21,6 +21,7 @@
 #include "ui/compliance/ComplianceWindows.h"
 #include "ui/pay/PayWindows.h"
 #include "ui/login/PasswordLoginWindows.h"
+#include "ui/web/WebWindows.h"
 #include "kit/SkinResources.h"
 
 namespace orrin::sdk {
@@ -39,6 +40,7 @@ void InstallWindows() {
     ui::RegisterComplianceWindows();
     ui::RegisterAccountWindows();
     ui::RegisterPayWindows();
+    ui::RegisterWebWindows();
   });
 }
 

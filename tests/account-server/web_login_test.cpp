@@ -107,5 +107,35 @@ TEST_F(WebLoginTest, BindPageAttachesTheIdentityToTheTokensAccount) {
   }
 }
 
+// What a page hands to LoginFinish is also in the outbox, so a client without a script engine can
+// play the page's part; a refused binding leaves nothing there.
+TEST_F(WebLoginTest, CompletedPagesLeaveTheirResultInTheOutbox) {
+  const char* channels[] = {"qq", "wechat"};
+  for (size_t i = 0; i < std::size(kProviders); ++i) {
+    const ProviderCase& provider = kProviders[i];
+    SCOPED_TRACE(provider.path);
+    const std::string identity = NewName();
+    const auto before = Server().Outbox().size();
+    const Json::Value shown = FinishResult(Submit(provider, "bind=0&account=" + identity)->body);
+    auto outbox = Server().Outbox();
+    ASSERT_EQ(outbox.size(), before + 1);
+    EXPECT_EQ(outbox.back().channel, channels[i]);
+    EXPECT_EQ(outbox.back().address, identity);
+    EXPECT_EQ(outbox.back().purpose, "login");
+    EXPECT_EQ(ParseJson(outbox.back().code), shown);
+
+    const std::string token = RegisterVisitor();
+    const std::string bound = NewName();
+    (void)Submit(provider, "bind=1&token=" + token + "&account=" + bound);
+    outbox = Server().Outbox();
+    ASSERT_EQ(outbox.size(), before + 2);
+    EXPECT_EQ(outbox.back().purpose, "bind");
+    EXPECT_EQ(outbox.back().address, bound);
+    EXPECT_EQ(ParseJson(outbox.back().code)[provider.bindFlag], 1);
+    (void)Submit(provider, "bind=1&token=" + token + "&account=" + NewName());
+    EXPECT_EQ(Server().Outbox().size(), before + 2) << "a refused binding hands nothing over";
+  }
+}
+
 }  // namespace
 }  // namespace orrin::accountserver::test

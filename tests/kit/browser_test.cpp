@@ -1,8 +1,14 @@
 // The browser control: navigation with headers, document completion, and the external object a
 // page's script calls.
 
+#include <mutex>
+#include <thread>
+
 #include "KitFixtures.h"
 #include "kit/Browser.h"
+#include "kit/HeadlessBackend.h"
+#include "kit/IBrowserPeer.h"
+#include "kit/MessageApi.h"
 
 namespace orrin::kit::test {
 namespace {
@@ -33,12 +39,14 @@ class PageHost final : public IBrowserEventHandler, public IBrowserUiHandler, pu
     if (!arguments.empty() && std::holds_alternative<std::wstring>(arguments.front())) {
       results.push_back(std::get<std::wstring>(arguments.front()));
     }
+    threads.push_back(std::this_thread::get_id());
     return {ScriptCallStatus::Ok, true};
   }
 
   std::vector<std::wstring> completed;
   bool lastTopLevel = false;
   std::vector<std::wstring> results;
+  std::vector<std::thread::id> threads;  // where each call ran
   bool offerExternal = true;
 };
 
@@ -106,6 +114,141 @@ TEST_F(BrowserTest, TheHostDecidesTheUserInterfacePolicy) {
   EXPECT_EQ(host_.GetHostFlags(*browser_) & kBrowserHostNo3dBorder, kBrowserHostNo3dBorder);
   browser_->SetUiHandler(nullptr);
   EXPECT_FALSE(browser_->ContextMenuRequested(POINT{5, 5}));
+}
+
+// What an engine hears from its control, and the site it reports through. Shared with the test,
+// since the control owns the engine.
+struct EngineLog {
+  std::mutex mutex;
+  std::vector<std::pair<std::wstring, std::wstring>> navigations;  // guarded by mutex
+  std::vector<bool> visibility;                                    // guarded by mutex
+  std::shared_ptr<BrowserSite> site;                               // guarded by mutex
+  bool destroyed = false;                                          // guarded by mutex
+};
+
+class RecordingEngine final : public IBrowserPeer {
+ public:
+  RecordingEngine(std::shared_ptr<EngineLog> log, std::shared_ptr<BrowserSite> site) : log_(std::move(log)) {
+    std::lock_guard guard(log_->mutex);
+    log_->site = std::move(site);
+  }
+  ~RecordingEngine() override {
+    std::lock_guard guard(log_->mutex);
+    log_->destroyed = true;
+  }
+  void Navigate(std::wstring_view url, std::wstring_view headers) override {
+    std::lock_guard guard(log_->mutex);
+    log_->navigations.emplace_back(url, headers);
+  }
+  void SetScrollBarsVisible(bool) override {}
+  void SetBounds(const RECT&) override {}
+  void SetVisible(bool visible) override {
+    std::lock_guard guard(log_->mutex);
+    log_->visibility.push_back(visible);
+  }
+
+ private:
+  std::shared_ptr<EngineLog> log_;
+};
+
+// A browser control whose engine is installed from outside the kit, the way the layer that owns
+// the transport installs the page-loading engine.
+class BrowserEngineTest : public KitTest {
+ protected:
+  BrowserEngineTest() {
+    SetHeadlessBrowserEngine([log = log_](Browser& control) -> std::unique_ptr<IBrowserPeer> {
+      return std::make_unique<RecordingEngine>(log, control.GetSite());
+    });
+    AddLayout("page.xml", R"(<Window size="500,400"><VerticalLayout>
+        <Container name="browser_container"><Browser name="browser"/></Container></VerticalLayout></Window>)");
+    opened_ = OpenWindow({.className = L"page", .layout = L"page.xml", .onInit = [this](WindowImplBase& w) {
+                            browser_ = &w.GetPaintManager().RequireControl<Browser>(L"browser");
+                            browser_->SetEventHandler(&host_);
+                            browser_->SetUiHandler(&host_);
+                          }});
+  }
+  ~BrowserEngineTest() override {
+    if (IsWindow(opened_.window)) {
+      DestroyWindow(opened_.window);
+    }
+    SetHeadlessBrowserEngine({});
+  }
+
+  std::shared_ptr<BrowserSite> Site() {
+    std::lock_guard guard(log_->mutex);
+    return log_->site;
+  }
+
+  std::shared_ptr<EngineLog> log_ = std::make_shared<EngineLog>();
+  PageHost host_;
+  Browser* browser_ = nullptr;
+  OpenedWindow opened_;
+};
+
+TEST_F(BrowserEngineTest, TheEngineHearsNavigationsAndWhetherItCanBeSeen) {
+  ASSERT_NE(opened_.window, nullptr) << LastWindowError();
+  ASSERT_TRUE(driver_.PumpUntilIdle());
+  browser_->Navigate(L"https://example.test/page", L"authorization: " + std::wstring(1500, L'x'));
+  browser_->GetManager()->FindControl(L"browser_container")->SetVisible(false);
+  ASSERT_TRUE(driver_.PumpUntilIdle());
+  browser_->GetManager()->FindControl(L"browser_container")->SetVisible(true);
+  ASSERT_TRUE(driver_.PumpUntilIdle());
+  std::lock_guard guard(log_->mutex);
+  ASSERT_EQ(log_->navigations.size(), 1u);
+  EXPECT_EQ(log_->navigations[0].first, L"https://example.test/page");
+  EXPECT_EQ(log_->navigations[0].second.size(), Browser::kMaxHeaderChars);
+  EXPECT_EQ(log_->visibility, (std::vector<bool>{true, false, true})) << "told when a container hides it";
+}
+
+// An engine may report from a thread of its own: every report arrives on the window's thread, in
+// the order made.
+TEST_F(BrowserEngineTest, ReportsFromAnotherThreadArriveOnTheWindowThreadInOrder) {
+  ASSERT_NE(opened_.window, nullptr) << LastWindowError();
+  const auto site = Site();
+  ASSERT_NE(site, nullptr);
+  constexpr int kCalls = 40;
+  std::thread engine([site] {
+    for (int i = 0; i < kCalls; ++i) {
+      EXPECT_TRUE(site->CallExternal(L"LoginFinish", {std::to_wstring(i)}));
+    }
+    EXPECT_TRUE(site->DocumentComplete(L"https://example.test/done"));
+  });
+  engine.join();
+  EXPECT_TRUE(host_.results.empty()) << "delivered only by the window's own thread";
+  ASSERT_TRUE(driver_.PumpUntilIdle());
+  ASSERT_EQ(host_.results.size(), static_cast<size_t>(kCalls));
+  for (int i = 0; i < kCalls; ++i) {
+    EXPECT_EQ(host_.results[i], std::to_wstring(i));
+    EXPECT_EQ(host_.threads[i], std::this_thread::get_id());
+  }
+  EXPECT_EQ(host_.completed, (std::vector<std::wstring>{L"https://example.test/done"}));
+  EXPECT_TRUE(browser_->IsDocumentComplete());
+  const auto state = driver_.ReadControl(opened_.window, L"browser");
+  ASSERT_EQ(state->scriptCalls.size(), static_cast<size_t>(kCalls));
+  EXPECT_EQ(state->scriptCalls.back().name, L"LoginFinish");
+  EXPECT_EQ(state->scriptCalls.back().status, ScriptCallStatus::Ok);
+}
+
+TEST_F(BrowserEngineTest, ReportsAfterTheWindowIsGoneAreDropped) {
+  ASSERT_NE(opened_.window, nullptr) << LastWindowError();
+  const auto site = Site();
+  ASSERT_NE(site, nullptr);
+  // Queued while the window lives, delivered after the control has gone.
+  std::optional<ScriptCallStatus> replied;
+  EXPECT_TRUE(site->CallExternal(L"LoginFinish", {std::wstring(L"late")},
+                                 [&replied](const ScriptCallResult& result) { replied = result.status; }));
+  site->Detach();
+  ASSERT_TRUE(driver_.PumpUntilIdle());
+  EXPECT_EQ(replied, ScriptCallStatus::NoExternal);
+  EXPECT_TRUE(host_.results.empty());
+
+  DestroyWindow(opened_.window);
+  ASSERT_TRUE(driver_.PumpUntilIdle());
+  {
+    std::lock_guard guard(log_->mutex);
+    EXPECT_TRUE(log_->destroyed) << "the engine lives as long as its control";
+  }
+  EXPECT_FALSE(site->DocumentComplete(L"https://example.test/gone"));
 }
 
 }  // namespace

@@ -282,6 +282,43 @@ TEST_F(PostTest, EachExchangeStartsWithoutTheOptionsOfThePreviousOne) {
   EXPECT_EQ(first.responseBody.find("\"form\":[]"), std::string::npos) << "the first body is the first answer";
 }
 
+// A page is fetched with GET and its header lines; a form of a page is posted as a raw body with
+// its own type. Neither leaves anything behind for the exchange after it.
+TEST_F(PostTest, GetsAndRawBodiesLeaveNothingBehind) {
+  HttpRequest raw;
+  raw.url = Url("/test/echo");
+  raw.rawBody = "bind=0&account=qq_1";
+  raw.headers = {"Content-Type: application/x-www-form-urlencoded"};
+  ASSERT_EQ(client_.Post(raw), kTransportOk);
+
+  HttpRequest get;
+  get.url = Url("/test/echo?bind=1");
+  get.headers = {"authorization: Bearer t-1"};
+  ASSERT_EQ(client_.Get(get), kTransportOk);
+  EXPECT_EQ(get.responseCode, 200);
+  EXPECT_NE(get.responseBody.find("\"method\":\"GET\""), std::string::npos) << get.responseBody;
+
+  HttpRequest form;
+  form.url = Url("/test/echo");
+  form.formFields = {{"a", "1"}};
+  ASSERT_EQ(client_.Post(form), kTransportOk);
+
+  const auto requests = Server().Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].method, "POST");
+  ASSERT_NE(HeaderValue(requests[0], "Content-Length"), nullptr);
+  EXPECT_EQ(*HeaderValue(requests[0], "Content-Length"), std::to_string(raw.rawBody.size()));
+  EXPECT_EQ(*HeaderValue(requests[0], "Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(requests[1].method, "GET");
+  EXPECT_EQ(requests[1].query, "bind=1");
+  ASSERT_NE(HeaderValue(requests[1], "authorization"), nullptr);
+  EXPECT_EQ(*HeaderValue(requests[1], "authorization"), "Bearer t-1");
+  EXPECT_EQ(HeaderValue(requests[1], "Content-Length"), nullptr) << "a GET sends no body";
+  EXPECT_EQ(HeaderValue(requests[1], "Content-Type"), nullptr);
+  EXPECT_EQ(requests[2].method, "POST");
+  EXPECT_EQ(requests[2].formFields, (Pairs{{"a", "1"}}));
+}
+
 TEST_F(PostTest, LoopbackGoesDirectEvenWithAProxyConfigured) {
   auto source = std::make_shared<MutableProxySource>();
   source->Set(SettingsFromProxyList(true, "http=127.0.0.1:1"));

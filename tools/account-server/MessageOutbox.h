@@ -13,10 +13,10 @@
 namespace orrin::accountserver {
 
 struct OutboxMessage {
-  std::string channel;  // "sms" or "email"
-  std::string address;  // the phone number or the e-mail address
-  std::string purpose;  // "login" (SMS), "bind" or "forget" (e-mail)
-  std::string code;
+  std::string channel;  // "sms", "email", or "qq" / "wechat" (a web login page's result)
+  std::string address;  // the phone number, the e-mail address, or the QQ / WeChat identity
+  std::string purpose;  // "login" (SMS, web login), "bind" (e-mail, web login) or "forget" (e-mail)
+  std::string code;     // the code; for a web login page the JSON text it hands to LoginFinish
   TimePoint sentAt;
 };
 

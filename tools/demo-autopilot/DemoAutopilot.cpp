@@ -42,6 +42,8 @@ std::optional<WayIn> ParseWayIn(std::string_view text) {
   if (text == "phone") return WayIn::Phone;
   if (text == "user-page") return WayIn::UserPage;
   if (text == "pay") return WayIn::Pay;
+  if (text == "qq") return WayIn::Qq;
+  if (text == "wechat") return WayIn::WeChat;
   return std::nullopt;
 }
 
@@ -59,13 +61,14 @@ std::optional<AutopilotSettings> AutopilotSettingsFromEnvironment() {
   }
   const auto parsed = ParseWayIn(way);
   if (!parsed) {
-    Say("unknown way in \"" + way + "\" (register, password, visitor, phone, user-page or pay); not playing");
+    Say("unknown way in \"" + way + "\" (register, password, visitor, phone, user-page, pay, qq or wechat); not playing");
     return std::nullopt;
   }
   return AutopilotSettings{.way = *parsed,
                            .account = Environment("ORRIN_DEMO_ACCOUNT"),
                            .password = Environment("ORRIN_DEMO_PASSWORD"),
                            .phone = Environment("ORRIN_DEMO_PHONE"),
+                           .identity = Environment("ORRIN_DEMO_IDENTITY"),
                            .outboxPath = Environment("ORRIN_DEMO_OUTBOX"),
                            .email = Environment("ORRIN_DEMO_EMAIL"),
                            .newPassword = Environment("ORRIN_DEMO_NEW_PASSWORD")};
@@ -103,6 +106,8 @@ bool DemoAutopilot::Play() {
     case WayIn::Phone: return PlayPhoneLogin(login);
     case WayIn::UserPage: return PlayRegistration(login) && PlayUserPage();
     case WayIn::Pay: return PlayRegistration(login) && PlayPayPage();
+    case WayIn::Qq: return PlayWebLogin(login, false);
+    case WayIn::WeChat: return PlayWebLogin(login, true);
   }
   return false;
 }
@@ -155,6 +160,51 @@ bool DemoAutopilot::PlayPhoneLogin(HWND login) {
   Say("reads the SMS code " + *code + " from the server's outbox");
   return Type(phone, L"SmsCodeEdit", base::Utf8ToWide(*code)) && Click(phone, L"ConfirmLogin") &&
          PassRealNameCheck();
+}
+
+bool DemoAutopilot::PlayWebLogin(HWND login, bool weChat) {
+  if (!Click(login, L"LoginPolicy") || !Click(login, weChat ? L"WXlogin" : L"QQlogin")) {
+    return false;
+  }
+  const HWND page = Await(weChat ? L"login_wx" : L"login_qq");
+  if (page == nullptr || !AwaitPage(page)) {
+    return false;
+  }
+  const auto mark = outbox_.Mark();
+  Say("authorises " + settings_.identity + " on the " + (weChat ? "WeChat" : "QQ") + " page");
+  if (const auto submitted = driver_.SubmitPageForm(page, L"browser", {{L"account", base::Utf8ToWide(settings_.identity)}});
+      !submitted) {
+    GiveUp("the page cannot be submitted: " + submitted.error);
+    return false;
+  }
+  const auto result =
+      outbox_.WaitForCode(weChat ? "wechat" : "qq", settings_.identity, "login", mark, kStepTime, stop_);
+  if (!result) {
+    GiveUp("the page handed no result over");
+    return false;
+  }
+  Say("plays the page's call window.external.LoginFinish with the result from the server's outbox");
+  const auto call = driver_.CallScript(page, L"browser", L"LoginFinish", {base::Utf8ToWide(*result)});
+  if (!call || call->status != kit::ScriptCallStatus::Ok) {
+    GiveUp("the window did not take the page's result");
+    return false;
+  }
+  return PassRealNameCheck();
+}
+
+bool DemoAutopilot::AwaitPage(HWND window) {
+  const auto deadline = std::chrono::steady_clock::now() + kStepTime;
+  while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+    printer_.PrintChanges();
+    const auto browser = driver_.ReadControl(window, L"browser");
+    if (browser && browser->documentComplete) {
+      Say("sees the page " + base::WideToUtf8(browser->url.substr(0, browser->url.find(L'?'))) + " loaded");
+      return true;
+    }
+    Pause();
+  }
+  GiveUp("the page did not load");
+  return false;
 }
 
 bool DemoAutopilot::PassRealNameCheck() {

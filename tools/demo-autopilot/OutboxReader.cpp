@@ -33,18 +33,20 @@ std::optional<std::string> OutboxReader::FindCode(const std::string& prefix, std
 std::optional<std::string> OutboxReader::WaitForSmsCode(const std::string& phone, std::streamoff mark,
                                                         std::chrono::milliseconds timeout,
                                                         const std::atomic<bool>& stop) const {
-  return WaitForCode("outbox: sms to " + phone + " (login): code ", mark, timeout, stop);
+  return WaitForCode("sms", phone, "login", mark, timeout, stop);
 }
 
 std::optional<std::string> OutboxReader::WaitForMailCode(const std::string& email, const std::string& purpose,
                                                          std::streamoff mark, std::chrono::milliseconds timeout,
                                                          const std::atomic<bool>& stop) const {
-  return WaitForCode("outbox: email to " + email + " (" + purpose + "): code ", mark, timeout, stop);
+  return WaitForCode("email", email, purpose, mark, timeout, stop);
 }
 
-std::optional<std::string> OutboxReader::WaitForCode(const std::string& prefix, std::streamoff mark,
+std::optional<std::string> OutboxReader::WaitForCode(const std::string& channel, const std::string& address,
+                                                     const std::string& purpose, std::streamoff mark,
                                                      std::chrono::milliseconds timeout,
                                                      const std::atomic<bool>& stop) const {
+  const std::string prefix = "outbox: " + channel + " to " + address + " (" + purpose + "): code ";
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!stop && std::chrono::steady_clock::now() < deadline) {
     if (auto code = FindCode(prefix, mark)) {

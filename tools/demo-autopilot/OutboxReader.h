@@ -2,7 +2,9 @@
 // The demo's stand-in for the player's phone and mailbox: the account server writes every code it
 // "sends" as a line "outbox: <channel> to <address> (<purpose>): code <code>" to its output, which
 // the demo keeps in a file. The reader finds the code sent to an address after a given point of
-// that file.
+// that file. The QQ and WeChat pages leave what they hand to LoginFinish there the same way
+// ("outbox: qq to <identity> (login): code <JSON>"), which is how the autopilot plays a page that
+// no script engine runs.
 //
 // Threading: one thread at a time.
 
@@ -29,11 +31,14 @@ class OutboxReader {
   [[nodiscard]] std::optional<std::string> WaitForMailCode(const std::string& email, const std::string& purpose,
                                                            std::streamoff mark, std::chrono::milliseconds timeout,
                                                            const std::atomic<bool>& stop) const;
-
- private:
-  [[nodiscard]] std::optional<std::string> WaitForCode(const std::string& prefix, std::streamoff mark,
+  // The first code on `channel` ("sms", "email", "qq", "wechat") to `address` for `purpose`
+  // written after `mark`; as WaitForSmsCode otherwise.
+  [[nodiscard]] std::optional<std::string> WaitForCode(const std::string& channel, const std::string& address,
+                                                       const std::string& purpose, std::streamoff mark,
                                                        std::chrono::milliseconds timeout,
                                                        const std::atomic<bool>& stop) const;
+
+ private:
   [[nodiscard]] std::optional<std::string> FindCode(const std::string& prefix, std::streamoff mark) const;
 
   std::string path_;

@@ -80,6 +80,8 @@ void ReadOthers(const Control& control, ControlState& state) {
     state.navigationCount = browser->GetNavigationCount();
     state.documentComplete = browser->IsDocumentComplete();
     state.scrollBars = browser->AreScrollBarsVisible();
+    state.shownToEngine = browser->IsShownToEngine();
+    state.scriptCalls = browser->GetScriptCalls();
   }
   if (const auto* container = dynamic_cast<const Container*>(&control)) {
     state.childCount = container->GetCount();
@@ -396,6 +398,24 @@ DriverResult TestDriver::CompleteNavigation(HWND window, std::wstring_view brows
       return;
     }
     control->DocumentCompleted(control->GetUrl(), true);
+  });
+  return Finish(ran, *outcome);
+}
+
+DriverResult TestDriver::SubmitPageForm(HWND window, std::wstring_view browser,
+                                        std::vector<std::pair<std::wstring, std::wstring>> fields) {
+  auto outcome = std::make_shared<DriverResult>();
+  const auto ran = RunOnWindowThread(window, [window, outcome, browser = std::wstring(browser),
+                                              fields = std::move(fields)] {
+    PaintManager* manager = GetWindowPaintManager(window);
+    auto* control = manager != nullptr ? manager->FindControl<Browser>(browser) : nullptr;
+    if (control == nullptr) {
+      *outcome = DriverResult::Failure("no browser control \"" + Utf8(browser) + "\"");
+      return;
+    }
+    if (control->GetPeer() == nullptr || !control->GetPeer()->SubmitForm(fields)) {
+      *outcome = DriverResult::Failure("the page's form cannot be submitted");
+    }
   });
   return Finish(ran, *outcome);
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/VirtualClock.h"
+#include "kit/Browser.h"
 #include "kit/BrowserInterfaces.h"
 #include "kit/HeadlessBackend.h"
 #include "kit/RichEdit.h"
@@ -92,6 +93,8 @@ struct ControlState {
   int navigationCount = 0;
   bool documentComplete = false;
   bool scrollBars = true;
+  bool shownToEngine = false;                 // what the engine was last told about visibility
+  std::vector<ScriptCallRecord> scriptCalls;  // the page's calls on window.external, in order
 };
 
 class TestDriver {
@@ -124,8 +127,12 @@ class TestDriver {
   // Drags the window by `dx`, `dy` from a point of its client area; fails outside its caption band.
   DriverResult Drag(HWND window, POINT from, int dx, int dy);
 
-  // The page side of a browser control.
+  // The page side of a browser control: the document completes, the page's script calls
+  // window.external, the person at the page fills in and submits its form (through the engine;
+  // fails where the engine cannot).
   DriverResult CompleteNavigation(HWND window, std::wstring_view browser);
+  DriverResult SubmitPageForm(HWND window, std::wstring_view browser,
+                              std::vector<std::pair<std::wstring, std::wstring>> fields = {});
   [[nodiscard]] std::optional<ScriptCallResult> CallScript(HWND window, std::wstring_view browser,
                                                            std::wstring_view method, std::vector<ScriptValue> arguments);
 

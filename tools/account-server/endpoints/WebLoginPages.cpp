@@ -7,6 +7,9 @@
 //             its "authorization" header (kept in the form for the POST), and shows a page whose
 //             button calls LoginFinish, which the client does not read in this mode.
 // Failures are shown as page text; these pages have no errno.
+// Every completed flow also leaves the result its page hands to LoginFinish in the outbox (channel
+// "qq" or "wechat", the identity as address, purpose "login" or "bind"), the way the SMS codes are
+// left there, so a client without a script engine can play the page's part.
 
 #include "FormUrlEncoded.h"
 #include "HtmlPage.h"
@@ -24,14 +27,15 @@ constexpr const char* kHtmlType = "text/html; charset=utf-8";
 
 struct Provider {
   const char* path;
+  const char* channel;      // in the outbox
   const char* title;
   const char* prefix;       // of the identity suggested from the device id
   AccountKey key;
   const char* bindMember;   // the user object's flag of this binding
 };
 
-constexpr Provider kQq{"/third/qqWebLogin", "QQ登录", "qq_", AccountKey::QqOpenId, "bind_qq"};
-constexpr Provider kWeixin{"/third/weixinWebLogin", "微信登录", "wx_", AccountKey::WeixinOpenId, "bind_weixin"};
+constexpr Provider kQq{"/third/qqWebLogin", "qq", "QQ登录", "qq_", AccountKey::QqOpenId, "bind_qq"};
+constexpr Provider kWeixin{"/third/weixinWebLogin", "wechat", "微信登录", "wx_", AccountKey::WeixinOpenId, "bind_weixin"};
 
 struct PageRequest {
   std::string bind;
@@ -59,6 +63,13 @@ void Answer(httplib::Response& response, const Provider& provider, int status, c
 }
 
 std::string StateText(std::string_view text) { return "<p id=\"state\">" + EscapeHtml(text) + "</p>"; }
+
+// The result also goes to the outbox.
+void Post(const Provider& provider, const PageRequest& page, const Json::Value& result, ServerContext& context) {
+  if (context.outbox == nullptr) return;
+  context.outbox->Send(OutboxMessage{provider.channel, page.identity, page.bind == "0" ? "login" : "bind",
+                                     CompactJson(result), context.Now()});
+}
 
 std::string FinishButton(const Json::Value& result) {
   return "<button id=\"finish\" type=\"button\" data-result=\"" + EscapeHtml(CompactJson(result)) +
@@ -115,6 +126,7 @@ void LogIn(const Provider& provider, const PageRequest& page, httplib::Response&
   }
   Json::Value result = UserObject(*account, created, RealNameNow(*account, context));
   result["Authorization"] = *token;
+  Post(provider, page, result, context);
   Answer(response, provider, 200, StateText("登录成功") + FinishButton(result));
 }
 
@@ -150,6 +162,7 @@ void Complete(const Provider& provider, const IncomingRequest& request, httplib:
   }
   Json::Value result(Json::objectValue);
   result[provider.bindMember] = 1;
+  Post(provider, page, result, context);
   Answer(response, provider, 200, StateText("绑定成功") + FinishButton(result));
 }
 

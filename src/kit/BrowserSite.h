@@ -1,0 +1,49 @@
+#pragma once
+// How a browser engine reports back to its control, from any thread: the top-level document (or a
+// frame) finished loading, a navigation failed, the page's script called a method of
+// window.external. Each report is handed to the thread that owns the control's window and
+// delivered there, in the order the engine made them, after the report call has returned; an
+// engine that runs on the window's own thread gets the same asynchronous, ordered delivery. A
+// report that arrives after the control or its window is gone is dropped.
+//
+// Made by the control when it joins a window and shared with its engine. Threading: every public
+// method may be called from any thread. The control pointer is set, used and cleared on the
+// window's thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/BrowserInterfaces.h"
+#include "kit/WindowTypes.h"
+
+namespace orrin::kit {
+
+class BrowserSite : public std::enable_shared_from_this<BrowserSite> {
+ public:
+  BrowserSite(HWND window, Browser* control) : window_(window), control_(control) {}
+  BrowserSite(const BrowserSite&) = delete;
+  BrowserSite& operator=(const BrowserSite&) = delete;
+
+  [[nodiscard]] HWND Window() const { return window_; }
+
+  // False when the report could not be handed to the window's thread (the window is gone).
+  bool DocumentComplete(std::wstring url, bool topLevel = true);
+  bool NavigationFailed(std::wstring url, int status);
+  // window.external.name(arguments). `reply`, when given, hears the outcome on the window's thread
+  // (ScriptCallStatus::NoExternal when the control was gone by then).
+  bool CallExternal(std::wstring name, std::vector<ScriptValue> arguments,
+                    std::function<void(const ScriptCallResult&)> reply = {});
+
+  // Window thread: the control leaves; later reports are dropped.
+  void Detach() { control_ = nullptr; }
+
+ private:
+  bool Deliver(std::function<void(Browser&)> report, std::function<void()> dropped = {});
+
+  const HWND window_;
+  Browser* control_;  // window thread only
+};
+
+}  // namespace orrin::kit

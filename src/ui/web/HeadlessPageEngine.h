@@ -1,0 +1,60 @@
+#pragma once
+// The browser engine of the headless backend for the SDK's web windows: it loads a page over the
+// same verified TLS transport as every server call (system roots plus the configured extra CA,
+// the system proxy, the redirect rules of CHttpClient) and reports the top-level document complete
+// once the answer is there. It runs no script: the page's calls on window.external are played by
+// whoever stands in for the page (the test driver, the demo's autopilot), and the person at the
+// page by SubmitForm, which sends the page's first form as a browser would.
+//
+// The kit cannot hold this engine (it stands on platform and base and may not see the transport),
+// so the web windows' layer installs it into the headless backend (InstallHeadlessPageEngine).
+//
+// A navigation sends the extra header lines the control was given (separated by CR LF or LF). An
+// answer of any HTTP status is a loaded document (a status of 400 or more is reported as a
+// navigation error first, as a browser reports it before showing the error page); a transport
+// failure is only a navigation error, so the document never completes.
+//
+// Threading: the control calls it on the window's thread, and the exchange runs there, as every
+// server call of a window does; the reports still reach the window through its BrowserSite, after
+// the call has returned, like those of an engine that loads on threads of its own.
+
+#include <memory>
+#include <string>
+
+#include "kit/BrowserSite.h"
+#include "kit/IBrowserPeer.h"
+#include "net/HttpRequest.h"
+
+namespace orrin::net {
+class CHttpClient;
+}
+
+namespace orrin::ui {
+
+class HeadlessPageEngine final : public kit::IBrowserPeer {
+ public:
+  explicit HeadlessPageEngine(std::shared_ptr<kit::BrowserSite> site);
+  ~HeadlessPageEngine() override;
+
+  void Navigate(std::wstring_view url, std::wstring_view extraHeaders) override;
+  void SetScrollBarsVisible(bool) override {}
+  void SetBounds(const kit::RECT&) override {}
+  bool SubmitForm(const std::vector<std::pair<std::wstring, std::wstring>>& fields) override;
+
+  // The loaded document's address and text (empty before one is loaded).
+  [[nodiscard]] const std::string& PageUrl() const { return pageUrl_; }
+  [[nodiscard]] const std::string& PageText() const { return pageText_; }
+
+ private:
+  void Load(net::HttpRequest& request, bool post);
+
+  std::shared_ptr<kit::BrowserSite> site_;
+  std::unique_ptr<net::CHttpClient> client_;  // made on first use
+  std::string pageUrl_;
+  std::string pageText_;
+};
+
+// Makes HeadlessPageEngine the engine of browser controls in headless mode from now on.
+void InstallHeadlessPageEngine();
+
+}  // namespace orrin::ui

@@ -1,0 +1,9 @@
+#pragma once
+// Adds the QQ and WeChat web login windows to the factory table (kinds QQLogin and WeChatLogin)
+// and makes the headless backend load their pages over the transport.
+
+namespace orrin::ui {
+
+void RegisterWebWindows();
+
+}  // namespace orrin::ui
