@@ -69,12 +69,23 @@ class AccountPagesTest : public test::AccountServerTest {
     ASSERT_TRUE(driver_.Click(login, L"LoginPolicy"));
     ASSERT_TRUE(driver_.Click(login, L"Register"));
     HWND check = driver_.WaitForWindow(L"RealAuthentication");
-    ASSERT_NE(check, nullptr);
+    ASSERT_NE(check, nullptr) << ShownTips();
     ASSERT_TRUE(driver_.Type(check, L"NameEdit", L"张三"));
     ASSERT_TRUE(driver_.Type(check, L"IDCardEdit", L"110105199003071239"));
     ASSERT_TRUE(driver_.Click(check, L"Confirm_btn"));
     ASSERT_TRUE(listener_.WaitForCall("OnLoginResult(true)"));
     ASSERT_TRUE(FlowEnded());
+  }
+
+  // The texts of the error tips up now, to tell why a step did not go through.
+  [[nodiscard]] std::string ShownTips() {
+    std::string texts;
+    for (HWND tip : driver_.FindWindows(L"Wisp_Search_tooltip_class")) {
+      if (const auto label = driver_.ReadControl(tip, L"label_tip")) {
+        texts += " tip: " + base::WideToUtf8(label->text);
+      }
+    }
+    return texts;
   }
 
   [[nodiscard]] bool FlowEnded() {
@@ -108,7 +119,9 @@ class AccountPagesTest : public test::AccountServerTest {
   test::ScopedEnvironmentVariable cacheHome_{"XDG_CACHE_HOME", cache_.Path()};
   platform::VirtualClock clock_;
   platform::ScopedClock installedClock_{clock_};
-  kit::TestDriver driver_{&clock_, 20s};
+  // A generous watchdog: every login here runs the whole SDK, which sanitizer builds on a busy
+  // machine make slow.
+  kit::TestDriver driver_{&clock_, 60s};
   test::RecordingListener listener_;
   std::unique_ptr<SdkInitConfig> config_;
 };
@@ -127,7 +140,7 @@ TEST_F(AccountPagesTest, TheUserPageBindsAnEmailAndTellsTheHostWhenClosed) {
   ASSERT_TRUE(driver_.Click(bind, L"NextStep"));
   ASSERT_TRUE(driver_.PumpUntilIdle());
   const std::string code = LastMailCode("page.user@example.com");
-  ASSERT_FALSE(code.empty());
+  ASSERT_FALSE(code.empty()) << ShownTips();
   ASSERT_TRUE(driver_.Type(bind, L"verifyCodeEdit", base::Utf8ToWide(code)));
   ASSERT_TRUE(driver_.Click(bind, L"NextStep1"));
   ASSERT_TRUE(driver_.PumpUntilIdle());
