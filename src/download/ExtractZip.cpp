@@ -256,7 +256,7 @@ ExtractOutcome Walk(unzFile archive, const std::string& destination) {
                   static_cast<unsigned long long>(total), available);
     return ExtractOutcome::Failed;
   }
-  if (unzGoToFirstFile(archive) != UNZ_OK) {
+  if (global.number_entry == 0 || unzGoToFirstFile(archive) != UNZ_OK) {
     return ExtractOutcome::Completed;  // no entries: nothing to write
   }
   if (state.stopRequested) {
@@ -266,6 +266,9 @@ ExtractOutcome Walk(unzFile archive, const std::string& destination) {
   Extraction extraction(archive, destination, total);
   for (;;) {
     if (const std::optional<ExtractOutcome> ended = extraction.Entry()) {
+      if (*ended == ExtractOutcome::Stopped) {
+        SDK_LOG_INFO("ExtractZip: aborted by user");  // the file being written stays as it stands
+      }
       return *ended;
     }
     const int next = unzGoToNextFile(archive);
@@ -288,6 +291,21 @@ ExtractOutcome Walk(unzFile archive, const std::string& destination) {
   return ExtractOutcome::Completed;
 }
 
+// True when the file at `path` is an archive without entries: nothing but an end record (with its
+// comment), which minizip refuses to open.
+bool IsEmptyArchive(const std::string& path) {
+  constexpr size_t kEndRecord = 22;
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  std::array<unsigned char, kEndRecord> record{};
+  if (file.Get() < 0 || ::read(file.Get(), record.data(), record.size()) != static_cast<ssize_t>(kEndRecord)) {
+    return false;
+  }
+  const bool signature = record[0] == 'P' && record[1] == 'K' && record[2] == 5 && record[3] == 6;
+  const bool noEntries = record[8] == 0 && record[9] == 0 && record[10] == 0 && record[11] == 0;
+  const auto commentLength = static_cast<off_t>(record[20] | (record[21] << 8));
+  return signature && noEntries && ::lseek(file.Get(), 0, SEEK_END) == static_cast<off_t>(kEndRecord) + commentLength;
+}
+
 }  // namespace
 
 ExtractOutcome ExtractZip(const std::wstring& archivePath, const std::wstring& destination) {
@@ -297,6 +315,10 @@ ExtractOutcome ExtractZip(const std::wstring& archivePath, const std::wstring& d
     folder += '/';
   }
   ZipPtr archive(path.empty() || folder.empty() ? nullptr : unzOpen64(path.c_str()));
+  if (!archive && IsEmptyArchive(path)) {
+    SDK_LOG_INFO("ExtractZip: total entries=0, total uncompressed=0");
+    return ExtractOutcome::Completed;
+  }
   if (!archive) {
     SDK_LOG_ERROR("ExtractZip: unzOpen2_64 failed, path=%ls", archivePath.c_str());
     stats::StaticWrapper::Instance().Report(L"ExtractZip_OpenFail", L"Success");
