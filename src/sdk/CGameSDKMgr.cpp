@@ -18,6 +18,7 @@
 #include "stats/StaticWrapper.h"
 #include "ui/framework/CBKWnd.h"
 #include "ui/compliance/ComplianceWindows.h"
+#include "ui/download/DownloaderWindows.h"
 #include "ui/login/PasswordLoginWindows.h"
 #include "kit/SkinResources.h"
 
@@ -35,6 +36,7 @@ void InstallWindows() {
   std::call_once(installed, [] {
     ui::RegisterPasswordLoginWindows();
     ui::RegisterComplianceWindows();
+    ui::RegisterDownloaderWindows();
   });
 }
 
