@@ -38,6 +38,7 @@ std::optional<WayIn> ParseWayIn(std::string_view text) {
   if (text == "password") return WayIn::Password;
   if (text == "visitor") return WayIn::Visitor;
   if (text == "phone") return WayIn::Phone;
+  if (text == "launcher") return WayIn::Launcher;
   return std::nullopt;
 }
 
@@ -55,7 +56,7 @@ std::optional<AutopilotSettings> AutopilotSettingsFromEnvironment() {
   }
   const auto parsed = ParseWayIn(way);
   if (!parsed) {
-    Say("unknown way in \"" + way + "\" (register, password, visitor or phone); not playing");
+    Say("unknown way in \"" + way + "\" (register, password, visitor, phone or launcher); not playing");
     return std::nullopt;
   }
   return AutopilotSettings{.way = *parsed,
@@ -86,7 +87,7 @@ void DemoAutopilot::Run() {
 }
 
 bool DemoAutopilot::Play() {
-  const HWND login = Await(L"login_normal");
+  const HWND login = Await(settings_.way == WayIn::Launcher ? L"download_login" : L"login_normal");
   if (login == nullptr) {
     return false;
   }
@@ -95,6 +96,7 @@ bool DemoAutopilot::Play() {
     case WayIn::Password: return PlayPasswordLogin(login);
     case WayIn::Visitor: return PlayVisitor(login);
     case WayIn::Phone: return PlayPhoneLogin(login);
+    case WayIn::Launcher: return PlayLauncher(login);
   }
   return false;
 }
@@ -147,6 +149,20 @@ bool DemoAutopilot::PlayPhoneLogin(HWND login) {
   Say("reads the SMS code " + *code + " from the server's outbox");
   return Type(phone, L"SmsCodeEdit", base::Utf8ToWide(*code)) && Click(phone, L"ConfirmLogin") &&
          PassRealNameCheck();
+}
+
+bool DemoAutopilot::PlayLauncher(HWND login) {
+  // The login finishes while the package still downloads: the set switches to the progress page,
+  // which stays until the installation is done and the game starts.
+  if (!Click(login, L"LoginPolicy") || !Click(login, L"Register")) {
+    return false;
+  }
+  const HWND check = Await(L"RealAuthentication");
+  if (check == nullptr || !Type(check, L"NameEdit", std::wstring(kRealName)) ||
+      !Type(check, L"IDCardEdit", std::wstring(kIdentityNumber)) || !Click(check, L"Confirm_btn")) {
+    return false;
+  }
+  return Await(L"download_progress") != nullptr && AwaitFlowEnd();
 }
 
 bool DemoAutopilot::PassRealNameCheck() {
