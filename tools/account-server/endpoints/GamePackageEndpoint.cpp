@@ -5,6 +5,7 @@
 //       changed package with another size).
 //   Faults for the tests, in the same query:
 //       ignore_range=1      a Range is ignored: 200 with the whole package
+//       range_from_start=1  a Range is answered 206 but from byte 0, as its Content-Range says
 //       cut_after=N         the connection is closed after N bytes of the body
 //       chunk_delay_ms=M    the body comes in 64 KiB chunks M ms apart
 
@@ -110,7 +111,8 @@ void ServePackage(const IncomingRequest& request, httplib::Response& response, G
     response.set_header("Content-Range", "bytes */" + std::to_string(size));
     return;
   }
-  const uint64_t first = range ? range->first : 0;
+  const bool fromStart = Param<int>(http, "range_from_start").value_or(0) != 0;
+  const uint64_t first = range && !fromStart ? range->first : 0;
   const uint64_t endAt = range && range->last ? std::min(*range->last + 1, size) : size;
   if (range) {
     response.status = 206;
