@@ -22,6 +22,8 @@ using namespace std::chrono_literals;
 // How long one step may take: a server call inside a click, or a window to appear.
 constexpr auto kStepTime = 30s;
 constexpr auto kPollInterval = 50ms;
+// How long the progress page may take to download and unpack the game package.
+constexpr auto kDownloadTime = 600s;
 constexpr size_t kCaptchaLength = 4;  // the account server draws four characters
 constexpr std::wstring_view kBackgroundWindowClass = L"Brumvel";
 // A test identity of an adult born 7 March 1990 whose check digit is right.
@@ -162,7 +164,7 @@ bool DemoAutopilot::PlayLauncher(HWND login) {
       !Type(check, L"IDCardEdit", std::wstring(kIdentityNumber)) || !Click(check, L"Confirm_btn")) {
     return false;
   }
-  return Await(L"download_progress") != nullptr && AwaitFlowEnd();
+  return Await(L"download_progress") != nullptr && AwaitFlowEnd(kDownloadTime);
 }
 
 bool DemoAutopilot::PassRealNameCheck() {
@@ -171,8 +173,10 @@ bool DemoAutopilot::PassRealNameCheck() {
          Type(check, L"IDCardEdit", std::wstring(kIdentityNumber)) && Click(check, L"Confirm_btn") && AwaitFlowEnd();
 }
 
-bool DemoAutopilot::AwaitFlowEnd() {
-  const auto deadline = std::chrono::steady_clock::now() + kStepTime;
+bool DemoAutopilot::AwaitFlowEnd() { return AwaitFlowEnd(kStepTime); }
+
+bool DemoAutopilot::AwaitFlowEnd(std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!stop_ && std::chrono::steady_clock::now() < deadline) {
     printer_.PrintChanges();
     if (driver_.FindWindows(kBackgroundWindowClass).empty()) {
