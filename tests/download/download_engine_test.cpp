@@ -299,7 +299,7 @@ TEST_F(DownloadEngineTest, AStopDuringUnpackingWritesNoInstallFlag) {
   closes = 0;
   SetDownloaderWindowHooks({[](HWND) { ++closes; }, nullptr});
   // Many files, so that unpacking lasts long enough to be stopped on its way.
-  const std::string query = "padding=67108864&files=256";
+  const std::string query = "padding=33554432&files=128";
   WriteFile(InFolder("game_package.zip"), ServerPackage(query));
   WriteSetting("GameConfig.ini", "Login", "FullPackage", "1");
   StartDownloadGame();
