@@ -5,6 +5,8 @@
 #include <openssl/x509.h>
 
 #include <cctype>
+#include <charconv>
+#include <string_view>
 
 #include "base/CSdkLogger.h"
 
@@ -37,11 +39,16 @@ bool RefusesAnswer(FileSink& sink) {
   sink.checked = true;
   long status = 0;
   curl_easy_getinfo(sink.rangeHandle, CURLINFO_RESPONSE_CODE, &status);
-  if (status == kPartialContent) {
-    return false;
+  if (status != kPartialContent) {
+    SDK_LOG_ERROR("Ranged download: the server answered %ld instead of partial content", status);
+    return true;
   }
-  SDK_LOG_ERROR("Ranged download: the server answered %ld instead of partial content", status);
-  return true;
+  if (!sink.hasRangeStart || sink.rangeStart != sink.expectedStart) {
+    SDK_LOG_ERROR("Ranged download: the partial content does not start at byte %llu",
+                  static_cast<unsigned long long>(sink.expectedStart));
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -108,6 +115,45 @@ size_t AppendWithinRoom(char* data, size_t size, size_t count, void* target) {
     return 0;
   }
   bounded->room -= bytes;
+  return bytes;
+}
+
+size_t RecordContentRange(char* data, size_t size, size_t count, void* sink) {
+  const size_t bytes = size * count;
+  auto* fileSink = static_cast<FileSink*>(sink);
+  if (fileSink == nullptr) {
+    return bytes;
+  }
+  const std::string_view line(data, bytes);
+  if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
+    fileSink->hasRangeStart = false;
+    return bytes;
+  }
+  constexpr std::string_view kName = "content-range:";
+  if (line.size() < kName.size()) {
+    return bytes;
+  }
+  for (size_t i = 0; i < kName.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(line[i])) != kName[i]) {
+      return bytes;
+    }
+  }
+  // "bytes <first>-<last>/<length>"
+  std::string_view value = line.substr(kName.size());
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+    value.remove_prefix(1);
+  }
+  constexpr std::string_view kUnit = "bytes ";
+  if (value.substr(0, kUnit.size()) != kUnit) {
+    return bytes;
+  }
+  value.remove_prefix(kUnit.size());
+  uint64_t first = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), first);
+  if (error == std::errc() && end != value.data() + value.size() && *end == '-') {
+    fileSink->hasRangeStart = true;
+    fileSink->rangeStart = first;
+  }
   return bytes;
 }
 

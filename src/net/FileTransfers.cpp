@@ -99,6 +99,8 @@ CURLcode DownloadRange(CURL* handle, const std::string& url, uint64_t offset, Fi
   const std::string range = std::to_string(offset) + "-";
   if (offset != 0) {
     curl_easy_setopt(handle, CURLOPT_RANGE, range.c_str());
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &RecordContentRange);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, static_cast<void*>(&sink));
   }
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WriteToFile);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
@@ -152,7 +154,7 @@ bool DownloadFilebyOffset(const std::string& url, const std::wstring& path, uint
     return false;
   }
   ProgressRecord progress{sink, context, offset, stopRequested};
-  FileSink fileSink{file.get(), offset != 0 ? handle.get() : nullptr};
+  FileSink fileSink{file.get(), offset != 0 ? handle.get() : nullptr, offset};
   const int result = ToTransportResult(DownloadRange(handle.get(), url, offset, fileSink, progress));
   const bool closed = CloseFile(std::move(file));
   handle.reset();

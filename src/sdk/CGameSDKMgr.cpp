@@ -20,6 +20,7 @@
 #include "ui/account/AccountWindows.h"
 #include "ui/compliance/ComplianceWindows.h"
 #include "ui/pay/PayWindows.h"
+#include "ui/download/DownloaderWindows.h"
 #include "ui/login/PasswordLoginWindows.h"
 #include "ui/web/WebWindows.h"
 #include "kit/SkinResources.h"
@@ -41,6 +42,7 @@ void InstallWindows() {
     ui::RegisterAccountWindows();
     ui::RegisterPayWindows();
     ui::RegisterWebWindows();
+    ui::RegisterDownloaderWindows();
   });
 }
 

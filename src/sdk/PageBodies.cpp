@@ -1,6 +1,7 @@
 #include "sdk/PageBodies.h"
 
 #include "base/CSdkLogger.h"
+#include "download/DownloadEngine.h"
 #include "session/CSessionMgr.h"
 #include "session/SessionApi.h"
 #include "ui/framework/FlowWindows.h"
@@ -55,6 +56,7 @@ int RunLoginPage(HWND host) {
 int RunDownloaderPage(HWND host) {
   CSessionMgr::Instance().mode = SessionMode::Downloader;
   ui::FlowWindows::Instance().downloaderHost = host;
+  download::StartDownloadGame();
   LogInWithCachedToken(host, "OpenDownloaderLoginPage: token cached=%s", CachedTokenFailure::ShowLogin);
   return 0;
 }

@@ -13,6 +13,7 @@
 // the window layer installs.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -101,6 +102,12 @@ class CSessionMgr {
   std::atomic<SessionMode> mode{SessionMode::Login};
   std::atomic<bool> loggedIn{false};
   std::atomic<bool> sdkInit{false};
+  // The game package download of downloader mode: whether the installation completed, and the
+  // bytes of the package on disk and in all (0 until known), written by the download worker and
+  // read by the progress page.
+  std::atomic<bool> downloadDone{false};
+  std::atomic<uint64_t> downloadedBytes{0};
+  std::atomic<uint64_t> totalBytes{0};
   DeleteCountdown countdown;  // counters only; the thread is the session's
   const std::wstring version;
   // Installed by the window layer: how the countdown's ticks and its completion reach the windows.

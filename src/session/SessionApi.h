@@ -8,6 +8,7 @@
 // Threads: any thread may call; every session change goes through the session's own locks, and no
 // lock is held during the exchange itself.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,6 +63,10 @@ class SessionApi {
 
   // Calls that touch nothing of the session, offered here so the windows have one door.
   bool DownloadToFile(const std::string& url, const std::wstring& path);
+  // The size probe and the resumable ranged download of the game package (FileTransfers.h).
+  bool GetFileSize(const std::string& url, uint64_t& size);
+  bool DownloadFilebyOffset(const std::string& url, const std::wstring& path, uint64_t offset, void* context,
+                            net::DownloadProgressSink sink, const std::atomic<bool>* stopRequested);
   [[nodiscard]] std::string QQWebLoginUrl(const std::string& bind) const;
   [[nodiscard]] std::string WeChatWebLoginUrl(const std::string& bind) const;
 

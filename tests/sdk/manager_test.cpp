@@ -287,8 +287,11 @@ TEST_F(ManagerTest, OpenersReportTheirEventsAndSetTheirModes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    sink_.Take();
     EXPECT_EQ(c.open(), 0);
-    EXPECT_EQ(sink_.Events().back(), c.event);
+    // The downloader opener also starts the download, whose worker reports events of its own.
+    const std::vector<std::string> events = sink_.Events();
+    EXPECT_NE(std::find(events.begin(), events.end(), c.event), events.end());
     EXPECT_EQ(session::CSessionMgr::Instance().mode, c.mode);
   }
   EXPECT_NE(Log().find("OpenPayPage: orderId=order-7, productId=gold-100, async=false"), std::string::npos);

@@ -89,6 +89,7 @@ bool AccountServer::Impl::Prepare(ServerRun& run, std::string& error) {
   if (!run.context.negotiationKey) return false;
   run.context.negotiationPublicKeyPem = PublicKeyPem(run.context.negotiationKey.get());
   run.context.settings = m_config.settings;
+  run.context.dataDir = m_dataDir.string();
   run.context.clock = m_config.clock ? m_config.clock : std::make_shared<SystemServerClock>();
   run.context.outbox = &m_outbox;
   if (!run.context.store.Open(m_dataDir / kDatabaseFile, error)) return false;

@@ -18,6 +18,7 @@ namespace orrin::accountserver {
 
 struct ServerContext {
   std::string baseUrl;                  // "https://127.0.0.1:<port>"
+  std::string dataDir;                  // the server's data folder (absolute)
   EvpPkeyPtr negotiationKey;            // RSA key pair whose public half clients encrypt with
   std::string negotiationPublicKeyPem;  // that public half, PEM SubjectPublicKeyInfo
   ServerSettings settings;

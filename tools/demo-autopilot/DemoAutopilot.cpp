@@ -24,6 +24,8 @@ using namespace std::chrono_literals;
 // How long one step may take: a server call inside a click, or a window to appear.
 constexpr auto kStepTime = 30s;
 constexpr auto kPollInterval = 50ms;
+// How long the progress page may take to download and unpack the game package.
+constexpr auto kDownloadTime = 600s;
 constexpr size_t kCaptchaLength = 4;  // the account server draws four characters
 constexpr std::wstring_view kBackgroundWindowClass = L"Brumvel";
 // A test identity of an adult born 7 March 1990 whose check digit is right.
@@ -44,6 +46,7 @@ std::optional<WayIn> ParseWayIn(std::string_view text) {
   if (text == "pay") return WayIn::Pay;
   if (text == "qq") return WayIn::Qq;
   if (text == "wechat") return WayIn::WeChat;
+  if (text == "launcher") return WayIn::Launcher;
   return std::nullopt;
 }
 
@@ -61,7 +64,7 @@ std::optional<AutopilotSettings> AutopilotSettingsFromEnvironment() {
   }
   const auto parsed = ParseWayIn(way);
   if (!parsed) {
-    Say("unknown way in \"" + way + "\" (register, password, visitor, phone, user-page, pay, qq or wechat); not playing");
+    Say("unknown way in \"" + way + "\" (register, password, visitor, phone, user-page, pay, qq, wechat or launcher); not playing");
     return std::nullopt;
   }
   return AutopilotSettings{.way = *parsed,
@@ -95,7 +98,7 @@ void DemoAutopilot::Run() {
 }
 
 bool DemoAutopilot::Play() {
-  const HWND login = Await(L"login_normal");
+  const HWND login = Await(settings_.way == WayIn::Launcher ? L"download_login" : L"login_normal");
   if (login == nullptr) {
     return false;
   }
@@ -108,6 +111,7 @@ bool DemoAutopilot::Play() {
     case WayIn::Pay: return PlayRegistration(login) && PlayPayPage();
     case WayIn::Qq: return PlayWebLogin(login, false);
     case WayIn::WeChat: return PlayWebLogin(login, true);
+    case WayIn::Launcher: return PlayLauncher(login);
   }
   return false;
 }
@@ -205,6 +209,18 @@ bool DemoAutopilot::AwaitPage(HWND window) {
   }
   GiveUp("the page did not load");
   return false;
+bool DemoAutopilot::PlayLauncher(HWND login) {
+  // The login finishes while the package still downloads: the set switches to the progress page,
+  // which stays until the installation is done and the game starts.
+  if (!Click(login, L"LoginPolicy") || !Click(login, L"Register")) {
+    return false;
+  }
+  const HWND check = Await(L"RealAuthentication");
+  if (check == nullptr || !Type(check, L"NameEdit", std::wstring(kRealName)) ||
+      !Type(check, L"IDCardEdit", std::wstring(kIdentityNumber)) || !Click(check, L"Confirm_btn")) {
+    return false;
+  }
+  return Await(L"download_progress") != nullptr && AwaitFlowEnd(kDownloadTime);
 }
 
 bool DemoAutopilot::PassRealNameCheck() {
@@ -261,11 +277,13 @@ bool DemoAutopilot::PlayPayPage() {
   return Click(pay, L"close_btn") && AwaitFlowEnd();
 }
 
-bool DemoAutopilot::AwaitFlowEnd() {
+bool DemoAutopilot::AwaitFlowEnd() { return AwaitFlowEnd(kStepTime); }
+
+bool DemoAutopilot::AwaitFlowEnd(std::chrono::seconds limit) {
   // The flows that were up at the last click: the host may open its next page as soon as they are
   // gone, even before the click has returned.
   const std::vector<HWND> flows = flowsAtLastClick_;
-  const auto deadline = std::chrono::steady_clock::now() + kStepTime;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!stop_ && std::chrono::steady_clock::now() < deadline) {
     printer_.PrintChanges();
     const std::vector<HWND> now = driver_.FindWindows(kBackgroundWindowClass);

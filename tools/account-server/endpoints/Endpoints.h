@@ -25,6 +25,7 @@ void RegisterPaymentEndpoints(Router& router, ServerContext& context);
 void RegisterPaymentPage(Router& router, ServerContext& context);
 void RegisterStatsEndpoint(Router& router);
 void RegisterTestEndpoints(Router& router, const ServerContext& context);
+void RegisterGamePackageEndpoint(Router& router, const ServerContext& context);
 
 // An API route whose handler is a function of the request and the context.
 using ContextHandler = ApiAnswer (*)(const ApiRequest&, ServerContext&);
@@ -44,6 +45,7 @@ inline void RegisterAllEndpoints(Router& router, ServerContext& context) {
   RegisterPaymentPage(router, context);
   RegisterStatsEndpoint(router);
   RegisterTestEndpoints(router, context);
+  RegisterGamePackageEndpoint(router, context);
 }
 
 }  // namespace orrin::accountserver

@@ -1,0 +1,311 @@
+#include "download/DownloadEngine.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <charconv>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "base/CSdkLogger.h"
+#include "base/Text.h"
+#include "download/DownloadFiles.h"
+#include "download/DownloadState.h"
+#include "download/ExtractZip.h"
+#include "platform/DesktopEntries.h"
+#include "platform/ProfileFile.h"
+#include "platform/ProgramFolders.h"
+#include "platform/WorkerThread.h"
+#include "session/CSessionMgr.h"
+#include "session/SessionApi.h"
+#include "stats/StaticWrapper.h"
+
+namespace orrin::download {
+
+namespace {
+
+using session::CSessionMgr;
+
+// The hooks are replaced whole; each member is read on its own.
+std::atomic<void (*)(HWND)> g_closeWindowSet{nullptr};
+std::atomic<void (*)(HWND)> g_installationFinished{nullptr};
+
+// How many workers run, for WaitForDownloadWorkers.
+struct WorkerCount {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int running = 0;  // guarded by mutex
+};
+
+WorkerCount& Workers() {
+  static WorkerCount* workers = new WorkerCount();  // never freed: detached workers use it to the end
+  return *workers;
+}
+
+void Report(const wchar_t* action) { stats::StaticWrapper::Instance().Report(action, L"Success"); }
+
+// Profile values read as the profile functions would into a 16-character buffer.
+std::string ReadShortValue(const std::string& path, const char* section, const char* key) {
+  std::string value = platform::ReadProfileString(path, section, key);
+  if (value.size() > 15) {
+    value.resize(15);
+  }
+  return value;
+}
+
+// Leading decimal digits as an unsigned 64-bit number; anything else (or an overflow) reads as 0.
+uint64_t ParseSize(const std::string& text) {
+  uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() ? value : 0;
+}
+
+// The size of the file at `path` when it exists and is positive, else 0.
+uint64_t LocalFileSize(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+    return 0;
+  }
+  return static_cast<uint64_t>(info.st_size);
+}
+
+void FailureEnd() {
+  auto& state = DownloadState::Instance();
+  state.phase = DownloadPhase::Failed;
+  state.stopRequested = true;
+}
+
+void CloseWindowSet() {
+  if (const auto close = g_closeWindowSet.load()) {
+    close(DownloadState::Instance().progressWindow.load());
+  }
+}
+
+// The transfer of steps 3 to 9: true when the package is complete on disk, false when the worker
+// has ended (failure or stop) and must do nothing more.
+bool FetchPackage(const std::string& folder, const std::string& packagePath, const std::string& settingsPath) {
+  auto& session = CSessionMgr::Instance();
+  auto& state = DownloadState::Instance();
+  SDK_LOG_INFO("StartDownloadGame: FullPackage flag is not set, proceeding with download");
+  const std::string url = base::WideToUtf8(session.PackageUrl());
+  if (url.empty()) {
+    SDK_LOG_ERROR("DownloadThreadProc: download URL is empty");
+    Report(L"Download_UrlEmpty");
+    FailureEnd();
+    return false;
+  }
+  uint64_t serverSize = 0;
+  if (!session::SessionApi::Instance().GetFileSize(url, serverSize) || serverSize == 0) {
+    SDK_LOG_ERROR("DownloadThreadProc: failed to get file size, url=%s, size=%llu", url.c_str(),
+                  static_cast<unsigned long long>(serverSize));
+    Report(L"Download_GetSizeFail");
+    FailureEnd();
+    return false;
+  }
+  if (serverSize != ParseSize(platform::ReadProfileString(settingsPath, kLoginSection, kFileTotalSizeKey))) {
+    SDK_LOG_INFO("DownloadThreadProc: file total size mismatch, deleting local cache");
+    platform::DeleteFileIfExists(packagePath);
+    if (!platform::WriteProfileString(settingsPath, kLoginSection, kFileTotalSizeKey, std::to_string(serverSize))) {
+      SDK_LOG_ERROR("DownloadThreadProc: cannot write %s", settingsPath.c_str());
+    }
+  }
+  session.totalBytes = serverSize;
+  SDK_LOG_INFO("DownloadThreadProc: total size=%llu", static_cast<unsigned long long>(serverSize));
+
+  uint64_t localSize = LocalFileSize(packagePath);
+  if (localSize > serverSize) {
+    // Longer than the package it is meant to be a part of: it cannot be resumed, only fetched anew.
+    SDK_LOG_INFO("DownloadThreadProc: local cache size=%llu exceeds the package, deleting it",
+                 static_cast<unsigned long long>(localSize));
+    platform::DeleteFileIfExists(packagePath);
+    localSize = 0;
+  }
+  session.downloadedBytes = localSize;
+  bool transferred = true;
+  if (localSize != serverSize) {
+    const unsigned long long available = platform::AvailableBytes(folder);
+    if (available < serverSize - localSize) {
+      SDK_LOG_ERROR("DownloadThreadProc: not enough free space, needed=%llu, available=%llu",
+                    static_cast<unsigned long long>(serverSize - localSize), available);
+      Report(L"Download_Failed");
+      FailureEnd();
+      return false;
+    }
+    SDK_LOG_INFO("DownloadThreadProc: local cache size=%llu, resuming from offset=%llu",
+                 static_cast<unsigned long long>(localSize), static_cast<unsigned long long>(localSize));
+    Report(localSize != 0 ? L"Download_Resume" : L"Download_NewDownload");
+    transferred = session::SessionApi::Instance().DownloadFilebyOffset(
+        url, base::Utf8ToWide(packagePath), localSize, &session, &StoreDownloadProgress, &state.stopRequested);
+  }
+  if (state.stopRequested) {
+    SDK_LOG_INFO("DownloadThreadProc: download aborted by user");
+    Report(L"Download_Aborted");
+    DownloadEarlyExit();
+    return false;
+  }
+  if (!transferred || LocalFileSize(packagePath) != serverSize) {
+    SDK_LOG_ERROR("DownloadThreadProc: download failed");
+    Report(L"Download_Failed");
+    FailureEnd();
+    return false;
+  }
+  return true;
+}
+
+void RunWorker() {
+  auto& state = DownloadState::Instance();
+  auto& session = CSessionMgr::Instance();
+  state.stopRequested = false;
+  state.phase = DownloadPhase::Downloading;
+  const std::string folder = platform::HostFolder();
+  const std::string packagePath = folder + kPackageFile;
+  const std::string settingsPath = folder + kGameConfigFile;
+
+  if (ReadShortValue(settingsPath, kLoginSection, kFullPackageKey) != "1" &&
+      !FetchPackage(folder, packagePath, settingsPath)) {
+    return;
+  }
+
+  SDK_LOG_INFO("DownloadThreadProc: download completed, extracting zip");
+  state.phase = DownloadPhase::Extracting;
+  Report(L"Download_Extracting");
+  state.extractPercent = kExtractStartPercent;
+  const ExtractOutcome outcome = ExtractZip(base::Utf8ToWide(packagePath), base::Utf8ToWide(folder));
+  if (state.stopRequested && outcome != ExtractOutcome::Failed) {
+    SDK_LOG_INFO("DownloadThreadProc: download aborted by user");
+    Report(L"Download_ExtractAborted");
+    DownloadEarlyExit();
+    return;
+  }
+  if (outcome != ExtractOutcome::Completed) {
+    // A package that did not unpack whole is no installation: no flag, and the next start tries again.
+    SDK_LOG_ERROR("DownloadThreadProc: extraction failed, install flag not written");
+    Report(L"Download_Failed");
+    FailureEnd();
+    return;
+  }
+  if (!platform::WriteProfileString(folder + kInstallFile, kInstallSection, kCompleteKey, "1")) {
+    SDK_LOG_ERROR("DownloadThreadProc: cannot write the install flag to DownLoad.ini");
+    Report(L"Download_Failed");
+    FailureEnd();
+    return;
+  }
+  SDK_LOG_INFO("DownloadThreadProc: install complete flag written to DownLoad.ini");
+  state.phase = DownloadPhase::Done;
+  Report(L"Download_AllDone");
+  session.downloadDone = true;
+  SDK_LOG_INFO("DownloadThreadProc: all done, notifying LoginorDownloadFinished");
+  if (const auto finished = g_installationFinished.load()) {
+    finished(state.progressWindow.load());
+  }
+}
+
+}  // namespace
+
+void SetDownloaderWindowHooks(DownloaderWindowHooks hooks) {
+  g_closeWindowSet = hooks.closeWindowSet;
+  g_installationFinished = hooks.installationFinished;
+}
+
+void StartDownloadGame() {
+  auto& session = CSessionMgr::Instance();
+  auto& state = DownloadState::Instance();
+  // A new run: its login and its game start are yet to come.
+  state.loginDone = false;
+  state.gameLaunched = false;
+  session.downloadDone = false;
+  session.downloadedBytes = 0;
+  session.totalBytes = 0;
+  const std::string installPath = platform::HostFolder() + kInstallFile;
+  if (ReadShortValue(installPath, kInstallSection, kCompleteKey) == "1") {
+    SDK_LOG_INFO("StartDownloadGame: install complete flag found, skip download");
+    Report(L"Download_AlreadyInstalled");
+    session.downloadDone = true;
+    return;
+  }
+  SDK_LOG_INFO("StartDownloadGame: starting download thread");
+  Report(L"Download_Start");
+  {
+    std::lock_guard guard(Workers().mutex);
+    ++Workers().running;
+  }
+  const bool started = platform::StartDetachedThread([] {
+    DownloadThreadProc();
+    WorkerCount& workers = Workers();
+    std::lock_guard guard(workers.mutex);
+    --workers.running;
+    workers.changed.notify_all();
+  });
+  if (!started) {
+    SDK_LOG_ERROR("StartDownloadGame: the download thread could not be started");
+    std::lock_guard guard(Workers().mutex);
+    --Workers().running;
+    Workers().changed.notify_all();
+    FailureEnd();
+  }
+}
+
+void DownloadThreadProc() {
+  try {
+    RunWorker();
+  } catch (const std::exception& error) {
+    SDK_LOG_ERROR("DownloadThreadProc: %s", error.what());
+    FailureEnd();
+  } catch (...) {
+    SDK_LOG_ERROR("DownloadThreadProc: unknown error");
+    FailureEnd();
+  }
+}
+
+void StoreDownloadProgress(uint64_t current, uint64_t total, void* sessionPointer) {
+  auto* session = static_cast<CSessionMgr*>(sessionPointer);
+  if (session == nullptr) {
+    return;
+  }
+  session->downloadedBytes = current;
+  uint64_t unknown = 0;
+  if (total != 0) {
+    (void)session->totalBytes.compare_exchange_strong(unknown, total);
+  }
+}
+
+void DownloadEarlyExit() {
+  Report(L"Download_EarlyExit");
+  CloseWindowSet();
+  CSessionMgr::Instance().NotifyHost([](QVRGameSDK::IQvrSdkListener& listener) { listener.OnLoginResult(true); });
+}
+
+bool LaunchGameOnce() {
+  auto& state = DownloadState::Instance();
+  if (state.gameLaunched.exchange(true)) {
+    return false;
+  }
+  Report(L"Download_LaunchGame");
+  const std::string folder = platform::HostFolder();
+  const std::string game = folder + kGameExecutable;
+  const std::string workingDirectory = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
+  const platform::DesktopEntry entry{kShortcutName, game, workingDirectory, game};
+  // A shortcut that cannot be made, or a folder that is not known, is no reason not to play.
+  if (const std::string desktop = platform::DesktopFolder(); !desktop.empty()) {
+    (void)platform::WriteDesktopEntry(desktop, entry);
+  }
+  if (const std::string applications = platform::ApplicationsFolder(); !applications.empty()) {
+    const std::string menu = applications + "/" + kMenuFolder;
+    if (platform::CreateFolders(menu)) {
+      (void)platform::WriteDesktopEntry(menu, entry);
+    }
+  }
+  if (!platform::StartProgram(game, workingDirectory)) {
+    SDK_LOG_ERROR("LoginorDownloadFinished: cannot start %s", game.c_str());
+  }
+  return true;
+}
+
+bool WaitForDownloadWorkers(std::chrono::milliseconds timeout) {
+  WorkerCount& workers = Workers();
+  std::unique_lock lock(workers.mutex);
+  return workers.changed.wait_for(lock, timeout, [&workers] { return workers.running == 0; });
+}
+
+}  // namespace orrin::download
