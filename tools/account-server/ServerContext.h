@@ -16,6 +16,8 @@
 
 namespace orrin::accountserver {
 
+class SinkGate;
+
 struct ServerContext {
   std::string baseUrl;                  // "https://127.0.0.1:<port>"
   EvpPkeyPtr negotiationKey;            // RSA key pair whose public half clients encrypt with
@@ -23,6 +25,7 @@ struct ServerContext {
   ServerSettings settings;
   std::shared_ptr<const ServerClock> clock;
   MessageOutbox* outbox = nullptr;      // owned by the AccountServer, which outlives every run
+  const SinkGate* statsGate = nullptr;  // likewise
   Store store;
   StopSignal stop;
 
