@@ -100,12 +100,30 @@ CHttpClient::CHttpClient(std::shared_ptr<const IProxySource> proxySource)
   if (!CurlRuntime::Acquire()) {
     return;
   }
+  CurlRuntime::IdleHandle idle = CurlRuntime::TakeIdleHandle();
+  if (idle.handle) {
+    handle_ = std::move(idle.handle);
+    trustedUnder_ = std::move(idle.trustedUnder);
+    return;
+  }
   handle_ = MakeEasyHandle();
 }
 
 CHttpClient::~CHttpClient() {
+  if (handle_ && trustedUnder_) {
+    CurlRuntime::KeepIdleHandle({std::move(handle_), std::move(*trustedUnder_)});
+  }
   handle_.reset();
   CurlRuntime::Release();
+}
+
+bool CHttpClient::TrustConnectionsUnder(const std::string& caFile) {
+  if (trustedUnder_ && *trustedUnder_ != caFile) {
+    // The open connections were verified under other authorities: a fresh handle has none.
+    handle_ = MakeEasyHandle();
+  }
+  trustedUnder_ = caFile;
+  return handle_ != nullptr;
 }
 
 int CHttpClient::Post(HttpRequest& request) {
@@ -113,7 +131,9 @@ int CHttpClient::Post(HttpRequest& request) {
     return kTransportFailedInit;
   }
   const int result = PerformPost(request);
-  ResetOptions();
+  if (handle_) {
+    ResetOptions();
+  }
   return result;
 }
 
@@ -122,13 +142,18 @@ int CHttpClient::GetToFile(const std::string& url, std::FILE* file) {
     return kTransportFailedInit;
   }
   const int result = PerformGet(url, file);
-  ResetOptions();
+  if (handle_) {
+    ResetOptions();
+  }
   return result;
 }
 
 int CHttpClient::PerformPost(HttpRequest& request) {
-  CURL* handle = handle_.get();
   const std::string caFile = ExtraCaFile();
+  if (!TrustConnectionsUnder(caFile)) {
+    return kTransportFailedInit;
+  }
+  CURL* handle = handle_.get();
   if (const int result = SetCommonOptions("POST", request.url, caFile); result != kTransportOk) {
     return result;
   }
@@ -157,8 +182,11 @@ int CHttpClient::PerformPost(HttpRequest& request) {
 }
 
 int CHttpClient::PerformGet(const std::string& url, std::FILE* file) {
-  CURL* handle = handle_.get();
   const std::string caFile = ExtraCaFile();
+  if (!TrustConnectionsUnder(caFile)) {
+    return kTransportFailedInit;
+  }
+  CURL* handle = handle_.get();
   FileSink sink{file};
   if (const int result = SetCommonOptions("GET", url, caFile); result != kTransportOk) {
     return result;
