@@ -22,6 +22,10 @@ namespace {
 
 // How long a stopping sender is waited for once its fetch has been told to abort.
 constexpr std::chrono::seconds kSenderEndWait{1};
+// For this long after its last report the idle sender naps for kNapInterval at a time and looks
+// at the queue by itself; after that it sleeps until a report wakes it.
+constexpr std::chrono::seconds kNapPeriod{1};
+constexpr std::chrono::milliseconds kNapInterval{10};
 
 struct QueuedReport {
   std::string wireUrl;
@@ -53,7 +57,8 @@ struct Stats::Queue {
   std::deque<QueuedReport> reports;  // guarded by mutex; at most capacity
   bool fetching = false;             // guarded by mutex
   bool accepting = false;            // guarded by mutex; a sender thread will take queued reports
-  bool senderWaiting = false;        // guarded by mutex; the sender sleeps on `wake`
+  bool senderWaiting = false;        // guarded by mutex; the sender sleeps on `wake` until woken
+  bool napping = false;              // guarded by mutex; the sender naps and wakes by itself
   int threads = 0;                   // guarded by mutex; sender threads not yet ended
   uint64_t dropped = 0;              // guarded by mutex
   uint64_t droppedUnlogged = 0;      // guarded by mutex
@@ -102,7 +107,7 @@ void Stats::Send(const std::wstring& url) {
       ++queue.threads;
       startSender = true;
     }
-    wakeSender = queue.senderWaiting;
+    wakeSender = queue.senderWaiting || (queue.napping && queue.reports.size() == queue.capacity / 4);
   }
   if (wakeSender) {
     queue.wake.notify_one();
@@ -128,10 +133,20 @@ void Stats::RunSender(const std::shared_ptr<Queue>& shared) {
   Queue& queue = *shared;
   {
     ReportFetcher fetcher;
+    auto lastReport = std::chrono::steady_clock::now();
     std::unique_lock lock(queue.mutex);
     while (!queue.stopping.load()) {
       if (queue.reports.empty()) {
         queue.changed.notify_all();
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastReport < kNapPeriod) {
+          // Reports came lately: the sender naps and wakes itself, so a steady stream of reports
+          // never pays for waking it. Only a queue filling up wakes it early.
+          queue.napping = true;
+          (void)queue.wake.wait_for(lock, kNapInterval, [&queue] { return queue.stopping.load(); });
+          queue.napping = false;
+          continue;
+        }
         queue.senderWaiting = true;
         const bool woken = queue.wake.wait_for(lock, kSenderIdleTime,
                                                [&queue] { return !queue.reports.empty() || queue.stopping.load(); });
@@ -141,6 +156,7 @@ void Stats::RunSender(const std::shared_ptr<Queue>& shared) {
         }
         continue;
       }
+      lastReport = std::chrono::steady_clock::now();
       QueuedReport report = std::move(queue.reports.front());
       queue.reports.pop_front();
       queue.fetching = true;

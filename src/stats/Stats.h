@@ -4,8 +4,10 @@
 // reported back; a machine without a network connection drops each report before its fetch.
 //
 // Cost to the caller: Send converts the address, appends it to the queue and returns; it never
-// waits for the network and never starts a thread per report. At most one sender thread runs; it
-// starts with the first report and ends after kSenderIdleTime without any. When the queue already
+// waits for the network and never starts a thread per report, and while reports keep coming it
+// does not even wake the sender, which looks at the queue by itself every few milliseconds. At most
+// one sender thread runs; it starts with the first report and ends after kSenderIdleTime without
+// any. When the queue already
 // holds kQueueCapacity reports, the new report is dropped (the newest go, the queued ones keep
 // their order and are all sent) and counted; once the queue has emptied again the sender logs the
 // count of that overflow in one line. Memory and threads are thus bounded whatever the rate.
