@@ -123,8 +123,12 @@ int main(int argc, char** argv) {
   uint64_t warmClient = 0;
   uint64_t warmBare = 0;
   for (int i = 0; i < 20; ++i) {
-    warmClient += ClientCall() ? 0 : 1;
-    warmBare += bare.Call() ? 0 : 1;
+    uint64_t before = server->ConnectionCount();
+    if (!ClientCall()) return 1;
+    warmClient += server->ConnectionCount() - before;
+    before = server->ConnectionCount();
+    if (!bare.Call()) return 1;
+    warmBare += server->ConnectionCount() - before;
   }
   uint64_t clientConnections = 0;
   uint64_t bareConnections = 0;
@@ -145,13 +149,15 @@ int main(int argc, char** argv) {
     barePerCall.push_back(bareTime);
     ratios.push_back(bareTime / clientTime);
   }
-  std::printf("P4 %ld sequential /sdk/init calls x %ld interleaved rounds (in-process server, TLS, keep-alive)\n",
+  std::printf("API calls: %ld sequential /sdk/init calls x %ld interleaved rounds (in-process server, TLS, keep-alive)\n",
               calls, rounds);
   std::printf("  API client     median %.1f us/call  (%.0f calls/s), new TLS connections in the rounds: %llu\n",
               Median(clientPerCall) * 1e6, 1.0 / Median(clientPerCall),
               static_cast<unsigned long long>(clientConnections));
   std::printf("  bare libcurl   median %.1f us/call  (%.0f calls/s), new TLS connections in the rounds: %llu\n",
               Median(barePerCall) * 1e6, 1.0 / Median(barePerCall), static_cast<unsigned long long>(bareConnections));
+  std::printf("  TLS connections opened in the 20 warm-up calls: API client %llu, bare libcurl %llu\n",
+              static_cast<unsigned long long>(warmClient), static_cast<unsigned long long>(warmBare));
   std::printf("  ratio client/bare call rate: median %.2fx (rounds: min %.2f, max %.2f)  goal >= 0.90x\n",
               Median(ratios), orrin::bench::Quantile(ratios, 0), orrin::bench::Quantile(ratios, 1));
   server->Stop();

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
   StaticWrapper::Instance().Report(L"SDK_GetUserInfo", L"Success");
   (void)Stats::Instance().WaitIdle(10s);
   const int threadsBefore = orrin::bench::Threads();
-  std::printf("P5 Report caller time and delivery (in-process statistics sink over TLS), threads before: %d\n",
+  std::printf("Reports: Report caller time and delivery (in-process statistics sink over TLS), threads before: %d\n",
               threadsBefore);
   const RunFigures burstRun = ReportRun(*server, burst, 0);
   PrintRun("burst, back to back:", burst, burstRun, threadsBefore);
