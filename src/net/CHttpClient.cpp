@@ -101,12 +101,30 @@ CHttpClient::CHttpClient(std::shared_ptr<const IProxySource> proxySource)
   if (!CurlRuntime::Acquire()) {
     return;
   }
+  CurlRuntime::IdleHandle idle = CurlRuntime::TakeIdleHandle();
+  if (idle.handle) {
+    handle_ = std::move(idle.handle);
+    trustedUnder_ = std::move(idle.trustedUnder);
+    return;
+  }
   handle_ = MakeEasyHandle();
 }
 
 CHttpClient::~CHttpClient() {
+  if (handle_ && trustedUnder_) {
+    CurlRuntime::KeepIdleHandle({std::move(handle_), std::move(*trustedUnder_)});
+  }
   handle_.reset();
   CurlRuntime::Release();
+}
+
+bool CHttpClient::TrustConnectionsUnder(const std::string& caFile) {
+  if (trustedUnder_ && *trustedUnder_ != caFile) {
+    // The open connections were verified under other authorities: a fresh handle has none.
+    handle_ = MakeEasyHandle();
+  }
+  trustedUnder_ = caFile;
+  return handle_ != nullptr;
 }
 
 int CHttpClient::Post(HttpRequest& request) {
@@ -114,7 +132,9 @@ int CHttpClient::Post(HttpRequest& request) {
     return kTransportFailedInit;
   }
   const int result = PerformExchange("POST", request);
-  ResetOptions();
+  if (handle_) {
+    ResetOptions();
+  }
   return result;
 }
 
@@ -123,7 +143,9 @@ int CHttpClient::Get(HttpRequest& request) {
     return kTransportFailedInit;
   }
   const int result = PerformExchange("GET", request);
-  ResetOptions();
+  if (handle_) {
+    ResetOptions();
+  }
   return result;
 }
 
@@ -132,14 +154,19 @@ int CHttpClient::GetToFile(const std::string& url, std::FILE* file) {
     return kTransportFailedInit;
   }
   const int result = PerformGet(url, file);
-  ResetOptions();
+  if (handle_) {
+    ResetOptions();
+  }
   return result;
 }
 
 int CHttpClient::PerformExchange(const char* method, HttpRequest& request) {
   const bool post = std::string_view(method) == "POST";
-  CURL* handle = handle_.get();
   const std::string caFile = ExtraCaFile();
+  if (!TrustConnectionsUnder(caFile)) {
+    return kTransportFailedInit;
+  }
+  CURL* handle = handle_.get();
   if (const int result = SetCommonOptions(method, request.url, caFile); result != kTransportOk) {
     return result;
   }
@@ -175,8 +202,11 @@ int CHttpClient::PerformExchange(const char* method, HttpRequest& request) {
 }
 
 int CHttpClient::PerformGet(const std::string& url, std::FILE* file) {
-  CURL* handle = handle_.get();
   const std::string caFile = ExtraCaFile();
+  if (!TrustConnectionsUnder(caFile)) {
+    return kTransportFailedInit;
+  }
+  CURL* handle = handle_.get();
   FileSink sink{file};
   if (const int result = SetCommonOptions("GET", url, caFile); result != kTransportOk) {
     return result;

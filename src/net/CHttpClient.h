@@ -12,11 +12,16 @@
 // direct). An API answer (Post) is held in memory only up to the limits below; a file download
 // streams to its file and has no limit.
 // Options are set afresh for every exchange and reset after it; only the handle and its connection
-// cache carry over, so keep-alive connections are reused.
+// cache carry over, so keep-alive connections are reused: many exchanges with one server go over
+// one connection. A connection is reused only under the extra CA file it was verified with: when
+// the file named for an exchange is another one, the object first lets go of its connections.
+// A new object takes over the handle (and open connections) a released one left behind
+// (CurlRuntime), so short-lived threads calling the same server share a connection in turn.
 
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "net/CurlOwners.h"
@@ -78,11 +83,15 @@ class CHttpClient {
   [[nodiscard]] int PerformExchange(const char* method, HttpRequest& request);
   [[nodiscard]] int PerformGet(const std::string& url, std::FILE* file);
   [[nodiscard]] int SetCommonOptions(const char* method, const std::string& url, const std::string& caFile);
+  // Makes sure the handle's open connections were verified under `caFile`; false without a handle.
+  [[nodiscard]] bool TrustConnectionsUnder(const std::string& caFile);
   void ApplySystemProxy(const std::string& url);
   void SetTimeouts();
   void ResetOptions();
 
   CurlEasyPtr handle_;
+  // The extra CA file the handle's open connections were verified under; unset while it has none.
+  std::optional<std::string> trustedUnder_;
   std::shared_ptr<const IProxySource> proxySource_;
   int connectTimeoutMs_ = 30000;  // CURLOPT_CONNECTTIMEOUT_MS of every exchange
   int timeoutMs_ = 60000;         // CURLOPT_TIMEOUT_MS (whole exchange) of every exchange

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/CSdkLogger.h"
+#include "net/TrustStore.h"
 
 namespace orrin::net {
 
@@ -18,17 +19,19 @@ constexpr long kPartialContent = 206;
 constexpr const char* kWebProtocols = "http,https";
 constexpr const char* kEncryptedProtocols = "https";
 
-// CURLOPT_SSL_CTX_FUNCTION: runs after libcurl has loaded the system's roots into the new
-// context's store, and adds the extra CA file's certificates to them.
-CURLcode AddExtraCa(CURL* /*handle*/, void* sslContext, void* caFile) {
+// CURLOPT_SSL_CTX_FUNCTION: gives the new connection's TLS context the process's shared store of
+// trusted certificates (the system's roots plus the extra CA file) instead of the one libcurl
+// would read from disk for every connection.
+CURLcode UseSharedTrust(CURL* handle, void* sslContext, void* caFile) {
   auto* context = static_cast<SSL_CTX*>(sslContext);
   const auto* path = static_cast<const std::string*>(caFile);
-  X509_STORE* store = context == nullptr ? nullptr : SSL_CTX_get_cert_store(context);
-  if (store == nullptr || path == nullptr || X509_STORE_load_file(store, path->c_str()) != 1) {
+  X509_STORE* store = context == nullptr || path == nullptr ? nullptr : TrustStore::Acquire(handle, *path);
+  if (store == nullptr) {
     ERR_clear_error();
     SDK_LOG_ERROR("TLS: cannot load the CA file %s", path == nullptr ? "" : path->c_str());
     return CURLE_SSL_CACERT_BADFILE;
   }
+  SSL_CTX_set_cert_store(context, store);  // the context takes over the reference
   return CURLE_OK;
 }
 
@@ -77,17 +80,20 @@ CURLcode ApplyTransferSecurity(CURL* handle, std::string_view url, const std::st
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (extraCaFile.empty()) {
-    curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, nullptr);
-    curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, nullptr);
-    return CURLE_OK;
-  }
-  const CURLcode result = curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &AddExtraCa);
+  const CURLcode result = curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &UseSharedTrust);
   if (result != CURLE_OK) {
+    // A TLS library without context callbacks: libcurl's own trust, which cannot take the extra CA.
+    curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, nullptr);
+    if (extraCaFile.empty()) {
+      return CURLE_OK;
+    }
     SDK_LOG_ERROR("TLS: this libcurl cannot add the CA file %s, error code: %d", extraCaFile.c_str(),
                   static_cast<int>(result));
     return result;
   }
+  // The shared store replaces what libcurl would load, so libcurl loads nothing itself.
+  curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
   // The callback only reads the path.
   return curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, const_cast<void*>(static_cast<const void*>(&extraCaFile)));
 }

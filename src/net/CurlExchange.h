@@ -29,10 +29,10 @@ inline constexpr long kMaxRedirects = 5;
 // A redirect may lead only to the schemes RedirectProtocolsFor(url) names, so an exchange that
 // starts over HTTPS never continues over plain HTTP (such a redirect fails with
 // CURLE_UNSUPPORTED_PROTOCOL before any connection is made), and at most kMaxRedirects are
-// followed. Verifies the peer's certificate and host name. With a non-empty `extraCaFile` its
-// certificates are added to the system's trusted roots of every new TLS connection; the string
-// must outlive the transfers made with these options. An unreadable file fails the connection
-// with CURLE_SSL_CACERT_BADFILE.
+// followed. Verifies the peer's certificate and host name against the process's shared trust store
+// (TrustStore.h): the system's trusted roots plus, with a non-empty `extraCaFile`, that file's
+// certificates; the string must outlive the transfers made with these options. An unreadable file
+// fails the connection with CURLE_SSL_CACERT_BADFILE.
 [[nodiscard]] CURLcode ApplyTransferSecurity(CURL* handle, std::string_view url, const std::string& extraCaFile);
 
 // The same for a handle whose CURLOPT_URL has already been set: the starting address is read back

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "base/CSdkLogger.h"
 
@@ -20,10 +22,20 @@ class LibcurlRuntime final : public ICurlRuntime {
 LibcurlRuntime g_libcurl;
 std::atomic<ICurlRuntime*> g_runtime{&g_libcurl};
 
+// Idle handles kept at most: enough for the page flows and the heartbeat of one game.
+constexpr size_t kMaxIdleHandles = 4;
+
 std::atomic<int> g_liveObjects{0};
 std::mutex g_lifecycleMutex;  // serialises the start and the stop below
 bool g_initRan = false;       // guarded by g_lifecycleMutex
 int g_initResult = 0;         // guarded by g_lifecycleMutex
+
+// Guarded by g_lifecycleMutex. Never destroyed: handles still kept when the process exits are left
+// to the system rather than cleaned up after the TLS library's own exit handlers have run.
+std::vector<CurlRuntime::IdleHandle>& IdleList() {
+  static auto* list = new std::vector<CurlRuntime::IdleHandle>();
+  return *list;
+}
 
 }  // namespace
 
@@ -44,6 +56,7 @@ void CurlRuntime::Release() {
   if (g_liveObjects.fetch_sub(1) != 1) {
     return;
   }
+  IdleList().clear();  // the handles go before the library they belong to
   if (g_initRan && g_initResult == 0) {
     g_runtime.load()->GlobalCleanup();
   }
@@ -52,6 +65,44 @@ void CurlRuntime::Release() {
 }
 
 int CurlRuntime::LiveObjects() { return g_liveObjects.load(); }
+
+CurlRuntime::IdleHandle CurlRuntime::TakeIdleHandle() {
+  std::lock_guard guard(g_lifecycleMutex);
+  std::vector<IdleHandle>& list = IdleList();
+  if (list.empty()) {
+    return {};
+  }
+  IdleHandle idle = std::move(list.back());
+  list.pop_back();
+  return idle;
+}
+
+void CurlRuntime::KeepIdleHandle(IdleHandle idle) {
+  if (!idle.handle) {
+    return;
+  }
+  curl_easy_reset(idle.handle.get());  // options back to their defaults; connections stay open
+  std::lock_guard guard(g_lifecycleMutex);
+  if (IdleList().size() < kMaxIdleHandles && g_initRan && g_initResult == 0) {
+    IdleList().push_back(std::move(idle));
+    return;
+  }
+  idle.handle.reset();
+}
+
+void CurlRuntime::CloseIdleHandles() {
+  std::vector<IdleHandle> closing;
+  {
+    std::lock_guard guard(g_lifecycleMutex);
+    closing.swap(IdleList());
+  }
+  // libcurl is still started here: the caller's transport, or another, keeps it so.
+}
+
+int CurlRuntime::IdleHandles() {
+  std::lock_guard guard(g_lifecycleMutex);
+  return static_cast<int>(IdleList().size());
+}
 
 ScopedCurlRuntime::ScopedCurlRuntime(ICurlRuntime& runtime) : previous_(g_runtime.exchange(&runtime)) {}
 

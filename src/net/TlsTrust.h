@@ -5,7 +5,9 @@
 // roots plus, when one is named, the certificates of an extra CA file (PEM). The file is named by
 // the environment variable ORRIN_CA_FILE or, when that is unset or empty, by the process-wide
 // setting (the SDK manager sets it from "GameConfig.ini" [Login] CaFile). Both are read again for
-// every exchange; a connection kept alive from an earlier exchange stays trusted as it was verified.
+// every exchange; a transport whose exchange names another file than its open connections were
+// verified under opens a new connection. The certificates themselves are read once per file and
+// shared by every connection (TrustStore.h).
 // Any thread may call these functions.
 
 #include <string>

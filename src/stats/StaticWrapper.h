@@ -2,8 +2,8 @@
 // The event reporter that every part of the library calls: Report(action, actionMsg) names one
 // event ("SDK_OpenLoginPageSync", "API_NormalLogin") with its result word ("Success" or an errno).
 //
-// Each report becomes one GET to the statistics address (see ReportUrl.h for its query), sent by
-// the statistics sender on a thread of its own. Until the SDK init call has given an address the
+// Each report becomes one GET to the statistics address (see ReportUrl.h for its query), queued for
+// the statistics sender's thread (Stats.h), which sends the reports in order. Until the SDK init call has given an address the
 // base URL is empty and reports send nothing. An installed report sink also sees every report as
 // (action, actionMsg); tests use it to see which events a flow reports.
 //

@@ -2,7 +2,10 @@
 
 #include <openssl/crypto.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <utility>
 
@@ -17,31 +20,23 @@ namespace orrin::stats::StatsUtils {
 
 namespace {
 
-// Counts a send thread from before it starts until it ends, whatever path it ends on.
-template <typename InFlight>
-class RunningSend {
- public:
-  explicit RunningSend(std::shared_ptr<InFlight> inFlight) : inFlight_(std::move(inFlight)) {
-    std::lock_guard guard(inFlight_->mutex);
-    ++inFlight_->running;
-  }
-  ~RunningSend() {
-    std::lock_guard guard(inFlight_->mutex);
-    if (--inFlight_->running == 0) {
-      inFlight_->idle.notify_all();
-    }
-  }
-  RunningSend(const RunningSend&) = delete;
-  RunningSend& operator=(const RunningSend&) = delete;
+// How long a stopping sender is waited for once its fetch has been told to abort.
+constexpr std::chrono::seconds kSenderEndWait{1};
+// For this long after its last report the idle sender naps for kNapInterval at a time and looks
+// at the queue by itself; after that it sleeps until a report wakes it.
+constexpr std::chrono::seconds kNapPeriod{1};
+constexpr std::chrono::milliseconds kNapInterval{10};
 
- private:
-  std::shared_ptr<InFlight> inFlight_;
+struct QueuedReport {
+  std::string wireUrl;
+  std::string extraCaFile;  // read on the caller's thread, like the rest of the report
+  std::shared_ptr<const platform::IConnectivity> connectivity;
 };
 
 // Report threads may still be inside a TLS exchange when the process exits, while the exit
 // handlers of the TLS library free its state. This handler, registered after that library has
-// started (so it runs before its clean-up), gives the reports in flight a moment to finish.
-void DrainReportsAtExit() { (void)Stats::Instance().WaitIdle(std::chrono::seconds{2}); }
+// started (so it runs before its clean-up), lets the queued reports go out and ends the sender.
+void DrainReportsAtExit() { (void)Stats::Instance().Shutdown(kExitDrain); }
 
 void RegisterExitDrainOnce() {
   static std::once_flag registered;
@@ -50,12 +45,34 @@ void RegisterExitDrainOnce() {
 
 }  // namespace
 
+// Shared between the sender object and its thread.
+struct Stats::Queue {
+  explicit Queue(size_t limit) : capacity(limit) {}
+
+  const size_t capacity;
+  std::atomic<bool> stopping{false};  // also read by a fetch under way, to abort it
+  std::mutex mutex;
+  std::condition_variable wake;     // a report was queued, or the sender must stop
+  std::condition_variable changed;  // the sender went idle or ended
+  std::deque<QueuedReport> reports;  // guarded by mutex; at most capacity
+  bool fetching = false;             // guarded by mutex
+  bool accepting = false;            // guarded by mutex; a sender thread will take queued reports
+  bool senderWaiting = false;        // guarded by mutex; the sender sleeps on `wake` until woken
+  bool napping = false;              // guarded by mutex; the sender naps and wakes by itself
+  int threads = 0;                   // guarded by mutex; sender threads not yet ended
+  uint64_t dropped = 0;              // guarded by mutex
+  uint64_t droppedUnlogged = 0;      // guarded by mutex
+};
+
 Stats& Stats::Instance() {
   static NeverDestroyed<Stats> instance(std::make_shared<platform::LinuxConnectivity>());
   return instance.Get();
 }
 
-Stats::Stats(std::shared_ptr<const platform::IConnectivity> connectivity) : connectivity_(std::move(connectivity)) {}
+Stats::Stats(std::shared_ptr<const platform::IConnectivity> connectivity, size_t capacity)
+    : connectivity_(std::move(connectivity)), queue_(std::make_shared<Queue>(capacity)) {}
+
+Stats::~Stats() { StopSender(kSenderEndWait); }
 
 void Stats::Send(const std::wstring& url) {
   std::string wireUrl = ToWireUrl(url);
@@ -67,35 +84,116 @@ void Stats::Send(const std::wstring& url) {
     std::lock_guard guard(mutex_);
     connectivity = connectivity_;
   }
-  // Read on the caller's thread: the thread then depends on nothing but its own copies.
+  // Read on the caller's thread: the sender depends on nothing but the queued copies.
   std::string extraCaFile = net::ExtraCaFile();
   RegisterExitDrainOnce();
-  auto running = std::make_shared<RunningSend<InFlight>>(inFlight_);
-  const bool started = platform::StartDetachedThread(
-      [running, wireUrl = std::move(wireUrl), extraCaFile = std::move(extraCaFile),
-       connectivity = std::move(connectivity)]() mutable {
-        RunSend(wireUrl, extraCaFile, connectivity.get());
-        connectivity.reset();
-        // The TLS library's per-thread state is freed now, while the sender still counts as busy;
-        // left to the thread's end, that clean-up could meet the library's exit handlers.
-        OPENSSL_thread_stop();
-        running.reset();  // last: the sender may be considered idle from here on
-      });
-  if (!started) {
-    SDK_LOG_WARN("Statistics: cannot start a thread, the report is dropped");
+
+  Queue& queue = *queue_;
+  bool startSender = false;
+  bool wakeSender = false;
+  {
+    std::lock_guard guard(queue.mutex);
+    if (queue.stopping.load()) {
+      return;  // the process is ending: nothing is sent any more
+    }
+    if (queue.reports.size() >= queue.capacity) {
+      ++queue.dropped;
+      ++queue.droppedUnlogged;
+      return;
+    }
+    queue.reports.push_back({std::move(wireUrl), std::move(extraCaFile), std::move(connectivity)});
+    if (!queue.accepting) {
+      queue.accepting = true;
+      ++queue.threads;
+      startSender = true;
+    }
+    wakeSender = queue.senderWaiting || (queue.napping && queue.reports.size() == queue.capacity / 4);
+  }
+  if (wakeSender) {
+    queue.wake.notify_one();
+  }
+  if (!startSender) {
+    return;
+  }
+  if (!platform::StartDetachedThread([queue = queue_] { RunSender(queue); })) {
+    size_t lost = 0;
+    {
+      std::lock_guard guard(queue.mutex);
+      queue.accepting = false;
+      --queue.threads;
+      lost = queue.reports.size();
+      queue.reports.clear();
+    }
+    queue.changed.notify_all();
+    SDK_LOG_WARN("Statistics: cannot start the sender thread, %zu reports are dropped", lost);
   }
 }
 
-void Stats::RunSend(const std::string& wireUrl, const std::string& extraCaFile,
-                    const platform::IConnectivity* connectivity) {
-  try {
-    if (connectivity == nullptr || !connectivity->IsConnected()) {
-      return;  // no network: the report is dropped
+void Stats::RunSender(const std::shared_ptr<Queue>& shared) {
+  Queue& queue = *shared;
+  {
+    ReportFetcher fetcher;
+    auto lastReport = std::chrono::steady_clock::now();
+    std::unique_lock lock(queue.mutex);
+    while (!queue.stopping.load()) {
+      if (queue.reports.empty()) {
+        queue.changed.notify_all();
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastReport < kNapPeriod) {
+          // Reports came lately: the sender naps and wakes itself, so a steady stream of reports
+          // never pays for waking it. Only a queue filling up wakes it early.
+          queue.napping = true;
+          (void)queue.wake.wait_for(lock, kNapInterval, [&queue] { return queue.stopping.load(); });
+          queue.napping = false;
+          continue;
+        }
+        queue.senderWaiting = true;
+        const bool woken = queue.wake.wait_for(lock, kSenderIdleTime,
+                                               [&queue] { return !queue.reports.empty() || queue.stopping.load(); });
+        queue.senderWaiting = false;
+        if (!woken) {
+          break;  // idle for long: the thread ends, the next report starts another
+        }
+        continue;
+      }
+      lastReport = std::chrono::steady_clock::now();
+      QueuedReport report = std::move(queue.reports.front());
+      queue.reports.pop_front();
+      queue.fetching = true;
+      lock.unlock();
+      try {
+        // No network: the report is dropped. Otherwise the outcome is of no use to anyone.
+        if (report.connectivity != nullptr && report.connectivity->IsConnected()) {
+          (void)fetcher.Fetch(report.wireUrl, report.extraCaFile, &queue.stopping);
+        }
+      } catch (...) {
+        // Nothing may leave the sender; a report that fails is simply lost.
+      }
+      report = {};
+      lock.lock();
+      // An overflow is over once the queue has emptied: its count goes to the log in one line,
+      // before the sender counts as idle.
+      if (queue.reports.empty() && queue.droppedUnlogged > 0) {
+        const uint64_t dropped = std::exchange(queue.droppedUnlogged, 0);
+        lock.unlock();
+        SDK_LOG_WARN("Statistics: %llu reports were dropped, the queue of %zu was full",
+                     static_cast<unsigned long long>(dropped), queue.capacity);
+        lock.lock();
+      }
+      queue.fetching = false;
     }
-    (void)FetchUrl(wireUrl, extraCaFile);  // the outcome is of no use to anyone
-  } catch (...) {
-    // Nothing may leave a detached thread; a report that fails is simply lost.
+    // From here on a new report starts a new sender.
+    queue.accepting = false;
   }
+  // The fetcher and its connection are gone. The TLS library's per-thread state is freed now,
+  // while the thread still counts as alive; left to the thread's end, that clean-up could meet the
+  // library's exit handlers.
+  OPENSSL_thread_stop();
+  {
+    std::lock_guard guard(queue.mutex);
+    --queue.threads;
+  }
+  queue.changed.notify_all();
 }
 
 void Stats::SetConnectivity(std::shared_ptr<const platform::IConnectivity> connectivity) {
@@ -104,8 +202,39 @@ void Stats::SetConnectivity(std::shared_ptr<const platform::IConnectivity> conne
 }
 
 bool Stats::WaitIdle(std::chrono::milliseconds timeout) const {
-  std::unique_lock lock(inFlight_->mutex);
-  return inFlight_->idle.wait_for(lock, timeout, [this] { return inFlight_->running == 0; });
+  Queue& queue = *queue_;
+  std::unique_lock lock(queue.mutex);
+  return queue.changed.wait_for(lock, timeout, [&queue] {
+    return (queue.reports.empty() && !queue.fetching) || queue.threads == 0;
+  }) && queue.reports.empty();
+}
+
+bool Stats::Shutdown(std::chrono::milliseconds timeout) {
+  const bool drained = WaitIdle(timeout);
+  StopSender(kSenderEndWait);
+  return drained;
+}
+
+void Stats::StopSender(std::chrono::milliseconds wait) {
+  Queue& queue = *queue_;
+  {
+    std::lock_guard guard(queue.mutex);
+    queue.stopping.store(true);
+    queue.reports.clear();
+  }
+  queue.wake.notify_all();
+  std::unique_lock lock(queue.mutex);
+  (void)queue.changed.wait_for(lock, wait, [&queue] { return queue.threads == 0; });
+}
+
+uint64_t Stats::Dropped() const {
+  std::lock_guard guard(queue_->mutex);
+  return queue_->dropped;
+}
+
+int Stats::SenderThreads() const {
+  std::lock_guard guard(queue_->mutex);
+  return queue_->threads;
 }
 
 }  // namespace orrin::stats::StatsUtils

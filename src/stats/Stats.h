@@ -1,14 +1,27 @@
 #pragma once
-// The statistics sender: each report address is fetched by one GET on a short-lived thread of its
-// own. Nothing is queued, retried or reported back; a machine without a network connection drops
-// the report before any fetch starts.
+// The statistics sender: report addresses wait in a bounded queue and one sender thread fetches
+// them in order, each with one GET over a reused keep-alive connection. Nothing is retried or
+// reported back; a machine without a network connection drops each report before its fetch.
 //
-// Threading: every member may be called from any thread. A send thread owns copies of everything it
-// uses (its address, the CA file, the connectivity service and the in-flight count), so it never
-// touches anything that may be gone, even after the Stats object or the caller's strings are.
+// Cost to the caller: Send converts the address, appends it to the queue and returns; it never
+// waits for the network and never starts a thread per report, and while reports keep coming it
+// does not even wake the sender, which looks at the queue by itself every few milliseconds. At most
+// one sender thread runs; it starts with the first report and ends after kSenderIdleTime without
+// any. When the queue already
+// holds kQueueCapacity reports, the new report is dropped (the newest go, the queued ones keep
+// their order and are all sent) and counted; once the queue has emptied again the sender logs the
+// count of that overflow in one line. Memory and threads are thus bounded whatever the rate.
+//
+// At process exit the queued reports get up to kExitDrain to go out; then the sender stops, a fetch
+// still under way is aborted, and the thread ends before the TLS library's exit handlers run.
+//
+// Threading: every member may be called from any thread. The queue and its counters are guarded
+// by one mutex shared with the sender thread, which holds nothing else of the object, so the object
+// may go while the thread is still ending.
 
 #include <chrono>
-#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,40 +30,54 @@
 
 namespace orrin::stats::StatsUtils {
 
+// Reports that may wait to be sent.
+inline constexpr size_t kQueueCapacity = 1024;
+// How long the sender thread waits for another report before it ends.
+inline constexpr std::chrono::seconds kSenderIdleTime{30};
+// How long the reports queued at process exit may take to go out.
+inline constexpr std::chrono::seconds kExitDrain{2};
+
 class Stats {
  public:
   // The process-wide sender with the system's connectivity test. Created on first use, never
   // destroyed.
   static Stats& Instance();
 
-  explicit Stats(std::shared_ptr<const platform::IConnectivity> connectivity);
+  explicit Stats(std::shared_ptr<const platform::IConnectivity> connectivity, size_t capacity = kQueueCapacity);
+  // Stops the sender: queued reports are dropped, a fetch under way is aborted; waits a moment for
+  // the thread to end.
+  ~Stats();
   Stats(const Stats&) = delete;
   Stats& operator=(const Stats&) = delete;
 
-  // Starts a thread that fetches `url` and returns at once. An empty address sends nothing, and so
-  // does a thread that cannot be started.
+  // Queues `url` for the sender and returns at once. An empty address sends nothing; a full queue
+  // drops the report and counts it.
   void Send(const std::wstring& url);
 
-  // Replaces the connectivity test for the sends started from now on.
+  // Replaces the connectivity test for the reports queued from now on.
   void SetConnectivity(std::shared_ptr<const platform::IConnectivity> connectivity);
 
-  // Waits, in real time and at most `timeout`, until no send thread of this sender is running.
+  // Waits, in real time and at most `timeout`, until no report is queued or being fetched.
   [[nodiscard]] bool WaitIdle(std::chrono::milliseconds timeout) const;
 
- private:
-  // Shared between the sender and its threads.
-  struct InFlight {
-    std::mutex mutex;
-    std::condition_variable idle;
-    int running = 0;  // guarded by mutex
-  };
+  // Sends what is queued within `timeout`, then stops the sender and waits a moment for its thread
+  // to end. Reports sent later are dropped. Returns whether everything queued went out.
+  bool Shutdown(std::chrono::milliseconds timeout);
 
-  static void RunSend(const std::string& wireUrl, const std::string& extraCaFile,
-                      const platform::IConnectivity* connectivity);
+  // Reports dropped so far because the queue was full.
+  [[nodiscard]] uint64_t Dropped() const;
+  // Sender threads alive now (0 or 1).
+  [[nodiscard]] int SenderThreads() const;
+
+ private:
+  struct Queue;
+
+  static void RunSender(const std::shared_ptr<Queue>& queue);
+  void StopSender(std::chrono::milliseconds wait);
 
   mutable std::mutex mutex_;
   std::shared_ptr<const platform::IConnectivity> connectivity_;  // guarded by mutex_
-  const std::shared_ptr<InFlight> inFlight_ = std::make_shared<InFlight>();
+  const std::shared_ptr<Queue> queue_;
 };
 
 }  // namespace orrin::stats::StatsUtils

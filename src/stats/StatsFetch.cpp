@@ -32,6 +32,12 @@ bool MustEscape(unsigned char byte) { return byte <= 0x20 || byte >= 0x7F || byt
 
 size_t DiscardBody(char* /*data*/, size_t size, size_t count, void* /*unused*/) { return size * count; }
 
+// CURLOPT_XFERINFOFUNCTION: ends the transfer once the abort flag behind `abort` is set.
+int AbortWhenAsked(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* flag = static_cast<const std::atomic<bool>*>(abort);
+  return flag != nullptr && flag->load() ? 1 : 0;
+}
+
 CURLcode ApplyGetOptions(CURL* handle, const std::string& wireUrl) {
   if (const CURLcode result = curl_easy_setopt(handle, CURLOPT_URL, wireUrl.c_str()); result != CURLE_OK) {
     return result;
@@ -68,6 +74,48 @@ std::string ToWireUrl(std::wstring_view url) {
     wire.push_back(kUpperHex[byte & 0x0F]);
   }
   return wire;
+}
+
+struct ReportFetcher::Handle {
+  CurlEasyPtr easy;
+  bool trusted = false;      // the handle has made a fetch
+  std::string trustedUnder;  // the extra CA file its connections were verified under
+};
+
+ReportFetcher::ReportFetcher() : handle_(std::make_unique<Handle>()) {}
+
+ReportFetcher::~ReportFetcher() = default;
+
+int ReportFetcher::Fetch(const std::string& wireUrl, const std::string& extraCaFile,
+                         const std::atomic<bool>* abort) {
+  if (!StartLibcurlOnce()) {
+    return CURLE_FAILED_INIT;
+  }
+  if (handle_->trusted && handle_->trustedUnder != extraCaFile) {
+    handle_->easy.reset();  // its connections were verified under other authorities
+  }
+  if (!handle_->easy) {
+    handle_->easy.reset(curl_easy_init());
+    if (!handle_->easy) {
+      return CURLE_FAILED_INIT;
+    }
+  }
+  handle_->trusted = true;
+  handle_->trustedUnder = extraCaFile;
+  CURL* handle = handle_->easy.get();
+  curl_easy_reset(handle);  // every option afresh; the connections stay
+  if (const CURLcode result = ApplyGetOptions(handle, wireUrl); result != CURLE_OK) {
+    return result;
+  }
+  if (const CURLcode result = net::ApplyTransferSecurity(handle, handle_->trustedUnder); result != CURLE_OK) {
+    return result;
+  }
+  if (abort != nullptr) {
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &AbortWhenAsked);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, const_cast<void*>(static_cast<const void*>(abort)));
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  }
+  return curl_easy_perform(handle);
 }
 
 int FetchUrl(const std::string& wireUrl, const std::string& extraCaFile) {

@@ -2,6 +2,8 @@
 // The HTTP side of a statistics report: the request address put on the wire and one plain GET
 // whose answer is thrown away.
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,5 +20,25 @@ namespace orrin::stats {
 // Returns the libcurl result code (0 when the exchange completed, whatever the status). Blocks for
 // at most about half a minute. Any thread; never throws.
 [[nodiscard]] int FetchUrl(const std::string& wireUrl, const std::string& extraCaFile);
+
+// The same fetch, one after another on one reused libcurl handle, so reports to the same statistics
+// host share one keep-alive connection. A connection is reused only under the extra CA file it was
+// verified with. One thread at a time uses an object; any thread may make and release it.
+class ReportFetcher {
+ public:
+  ReportFetcher();
+  ~ReportFetcher();
+  ReportFetcher(const ReportFetcher&) = delete;
+  ReportFetcher& operator=(const ReportFetcher&) = delete;
+
+  // Like FetchUrl. When `abort` is given and becomes true, a fetch under way ends within about a
+  // second with CURLE_ABORTED_BY_CALLBACK.
+  [[nodiscard]] int Fetch(const std::string& wireUrl, const std::string& extraCaFile,
+                          const std::atomic<bool>* abort = nullptr);
+
+ private:
+  struct Handle;
+  std::unique_ptr<Handle> handle_;
+};
 
 }  // namespace orrin::stats

@@ -78,7 +78,8 @@ httplib::Result PostForm(httplib::SSLClient& client, const std::string& path, co
   return client.Post(path.c_str(), headers, items);
 }
 
-RawExchange ExchangeRaw(int port, const std::string& caFile, const std::string& request) {
+RawExchange ExchangeRaw(int port, const std::string& caFile, const std::string& request,
+                        const std::string& afterFirstPiece) {
   RawExchange exchange;
   Socket socket;
   if (!Connect(socket, port)) return exchange;
@@ -99,6 +100,11 @@ RawExchange ExchangeRaw(int port, const std::string& caFile, const std::string& 
   char buffer[16384];
   for (int received = 0; (received = SSL_read(ssl.get(), buffer, sizeof buffer)) > 0;) {
     exchange.response.append(buffer, static_cast<size_t>(received));
+    exchange.pieces.emplace_back(buffer, static_cast<size_t>(received));
+    if (exchange.pieces.size() == 1 && !afterFirstPiece.empty() &&
+        SSL_write(ssl.get(), afterFirstPiece.data(), static_cast<int>(afterFirstPiece.size())) <= 0) {
+      return exchange;
+    }
   }
   return exchange;
 }

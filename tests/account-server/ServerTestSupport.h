@@ -48,11 +48,15 @@ struct RawExchange {
   bool handshakeOk = false;
   long verifyResult = 0;  // X509_V_OK when the certificate was accepted
   std::string response;   // every byte received until the server closed the connection
+  std::vector<std::string> pieces;  // the same bytes as they came: one TLS record each
 };
 
 // Sends request (complete bytes, best with "Connection: close") over TLS to 127.0.0.1:port,
 // verifying the certificate against caFile, or against the system store when caFile is empty.
-[[nodiscard]] RawExchange ExchangeRaw(int port, const std::string& caFile, const std::string& request);
+// A non-empty `afterFirstPiece` is sent once the first piece of the answer has arrived (the body
+// of a request that waits for "100 Continue").
+[[nodiscard]] RawExchange ExchangeRaw(int port, const std::string& caFile, const std::string& request,
+                                      const std::string& afterFirstPiece = {});
 
 // The JSON value of an answer body; null when it does not parse.
 [[nodiscard]] Json::Value ParseJson(const std::string& text);

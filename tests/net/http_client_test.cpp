@@ -13,6 +13,7 @@
 
 #include "net/CHttpClient.h"
 #include "net/CurlResult.h"
+#include "net/CurlRuntime.h"
 #include "net/LoopbackListener.h"
 #include "net/ProxySettings.h"
 #include "support/AccountServerFixture.h"
@@ -160,7 +161,9 @@ TEST_F(PostTest, ServerFailuresAreReportedAsTheirResultAndStatus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Server().InjectFault(c.fault);
-    // A fresh client: libcurl retries a request once when a kept-alive connection turns out dead.
+    // A fresh client without a connection: libcurl retries a request once when a kept-alive
+    // connection turns out dead, and a new client would take over one left by an earlier client.
+    CurlRuntime::CloseIdleHandles();
     CHttpClient client;
     HttpRequest request;
     request.url = Url("/sdk/init");

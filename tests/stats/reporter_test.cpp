@@ -1,10 +1,12 @@
-// The event reporter end to end: reports built on the calling thread, sent by the statistics
-// sender on threads of their own, and received by the account server's statistics sink over
-// verified TLS.
+// The event reporter end to end: reports built on the calling thread, queued for the statistics
+// sender's one thread, and received by the account server's statistics sink over verified TLS; a
+// burst of reports keeps the threads and the queue bounded.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "stats/MachineIds.h"
 #include "stats/StaticWrapper.h"
 #include "stats/Stats.h"
+#include "support/AccountServerFixture.h"
 #include "support/TempDir.h"
 
 namespace orrin::stats {
@@ -63,6 +66,24 @@ std::string PercentDecoded(const std::string& query) {
     decoded.push_back(query[i]);
   }
   return decoded;
+}
+
+// The threads this process runs now.
+int ProcessThreads() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
+
+// The actionMsg of a received report ("...&actionMsg=<value>&sdkversion=...").
+std::string ActionMsgOf(const std::string& query) {
+  const std::string key = "&actionMsg=";
+  const size_t start = query.find(key);
+  if (start == std::string::npos) return {};
+  const size_t end = query.find('&', start + key.size());
+  return query.substr(start + key.size(), end == std::string::npos ? std::string::npos : end - start - key.size());
 }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -271,6 +292,76 @@ TEST_F(ReporterTest, ConcurrentReloadsNeverMixParameterLists) {
   for (const auto& hit : hits) {
     EXPECT_TRUE(hit.query == head + listA || hit.query == head + listB) << hit.query;
   }
+}
+
+// Reports `count` events numbered from 0 in their actionMsg as fast as the caller can and returns
+// the most threads the process ran while doing so.
+int ReportNumberedBurst(StaticWrapper& reporter, int count) {
+  int mostThreads = ProcessThreads();
+  for (int i = 0; i < count; ++i) {
+    reporter.Report(L"Download_Extracting", std::to_wstring(i));
+    if (i % 64 == 0) mostThreads = std::max(mostThreads, ProcessThreads());
+  }
+  return std::max(mostThreads, ProcessThreads());
+}
+
+// The numbers the statistics sink received, in arrival order.
+std::vector<int> ReceivedNumbers(const std::vector<RecordedRequest>& hits) {
+  std::vector<int> numbers;
+  for (const auto& hit : hits) numbers.push_back(std::stoi(ActionMsgOf(hit.query)));
+  return numbers;
+}
+
+std::vector<int> Sequence(int count) {
+  std::vector<int> numbers(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) numbers[static_cast<size_t>(i)] = i;
+  return numbers;
+}
+
+TEST_F(ReporterTest, ABurstOfReportsTakesOneSenderThreadAndArrivesWholeAndInOrder) {
+  // One report first, so that the sender thread runs before the count starts.
+  ReportAndReceive(L"SDK_GetUserInfo", L"Success");
+  server_.ClearRecords();
+  const int threadsBefore = ProcessThreads();
+  const uint64_t droppedBefore = Stats::Instance().Dropped();
+  constexpr int kBurst = 600;  // fits the queue
+
+  const int mostThreads = ReportNumberedBurst(Reporter(), kBurst);
+
+  EXPECT_LE(mostThreads, threadsBefore + 1) << "no thread per report";
+  EXPECT_LE(Stats::Instance().SenderThreads(), 1);
+  const auto hits = WaitForHits(kBurst, 60s);
+  EXPECT_EQ(ReceivedNumbers(hits), Sequence(kBurst)) << "every report arrives once, in the order reported";
+  EXPECT_EQ(Stats::Instance().Dropped(), droppedBefore);
+}
+
+TEST_F(ReporterTest, ASlowSinkKeepsTheQueueBoundedAndTheNewestReportsAreDroppedAndCounted) {
+  orrin::test::ScopedLogCapture log;
+  ReportAndReceive(L"SDK_GetUserInfo", L"Success");
+  server_.ClearRecords();
+  const int threadsBefore = ProcessThreads();
+  const uint64_t droppedBefore = Stats::Instance().Dropped();
+  constexpr int kBurst = static_cast<int>(StatsUtils::kQueueCapacity) + 300;
+
+  server_.HoldStatsSink();  // the first report's GET waits at the sink; the rest wait in the queue
+  const int mostThreads = ReportNumberedBurst(Reporter(), kBurst);
+  const uint64_t dropped = Stats::Instance().Dropped() - droppedBefore;
+  server_.OpenStatsSink();
+
+  EXPECT_LE(mostThreads, threadsBefore + 1);
+  // The queue holds its capacity; at most one more report had left it for the held sink.
+  EXPECT_GE(dropped, 299u);
+  EXPECT_LE(dropped, 300u);
+  const int delivered = kBurst - static_cast<int>(dropped);
+  const auto hits = WaitForHits(static_cast<size_t>(delivered), 60s);
+  ASSERT_TRUE(Stats::Instance().WaitIdle(10s));
+  EXPECT_EQ(ReceivedNumbers(server_.StatsHits()), Sequence(delivered))
+      << "the oldest reports are sent in order; only the newest were dropped";
+
+  const std::string line = "Statistics: " + std::to_string(dropped) + " reports were dropped, the queue of " +
+                           std::to_string(StatsUtils::kQueueCapacity) + " was full";
+  const auto messages = log.Messages();
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), line), 1) << "the count is logged once";
 }
 
 }  // namespace

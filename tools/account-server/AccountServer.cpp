@@ -8,9 +8,11 @@
 #include "Router.h"
 #include "ServerCertificates.h"
 #include "ServerContext.h"
+#include "SinkGate.h"
 #include "TlsHttpServer.h"
 #include "endpoints/Endpoints.h"
 
+#include <atomic>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -58,7 +60,9 @@ struct ServerRun {
 class AccountServer::Impl {
  public:
   explicit Impl(ServerConfig config)
-      : m_config(std::move(config)), m_dataDir(AbsoluteDataDir(m_config.dataDir)) {}
+      : m_config(std::move(config)),
+        m_dataDir(AbsoluteDataDir(m_config.dataDir)),
+        m_recorder(m_config.recordedRequests, kStatsPath) {}
 
   bool Start();
   void Stop();
@@ -67,6 +71,8 @@ class AccountServer::Impl {
   std::filesystem::path m_dataDir;
   RequestRecorder m_recorder;
   FaultInjector m_faults;
+  SinkGate m_statsGate;
+  std::atomic<uint64_t> m_connections{0};
   MessageOutbox m_outbox;
   // Owner thread only.
   int m_port = 0;
@@ -92,12 +98,13 @@ bool AccountServer::Impl::Prepare(ServerRun& run, std::string& error) {
   run.context.dataDir = m_dataDir.string();
   run.context.clock = m_config.clock ? m_config.clock : std::make_shared<SystemServerClock>();
   run.context.outbox = &m_outbox;
+  run.context.statsGate = &m_statsGate;
   if (!run.context.store.Open(m_dataDir / kDatabaseFile, error)) return false;
   SslCtxPtr tls = TlsHttpServer::CreateContext(certificates->certificateFile,
                                                certificates->keyFile, error);
   if (!tls) return false;
 
-  run.server = std::make_unique<TlsHttpServer>(std::move(tls), run.context.stop);
+  run.server = std::make_unique<TlsHttpServer>(std::move(tls), run.context.stop, m_connections);
   const int port = m_config.port == 0 ? run.server->bind_to_any_port(m_config.host)
                : run.server->bind_to_port(m_config.host, m_config.port) ? m_config.port
                                                                         : -1;
@@ -172,6 +179,18 @@ std::vector<RecordedRequest> AccountServer::StatsHits() const {
 }
 
 void AccountServer::ClearRecords() { m_impl->m_recorder.Clear(); }
+
+uint64_t AccountServer::RequestCount() const { return m_impl->m_recorder.Received(); }
+
+uint64_t AccountServer::StatsHitCount() const { return m_impl->m_recorder.CountedGets(); }
+
+uint64_t AccountServer::ConnectionCount() const { return m_impl->m_connections.load(); }
+
+std::chrono::nanoseconds AccountServer::HandlingTime() const { return m_impl->m_recorder.HandlingTime(); }
+
+void AccountServer::HoldStatsSink() { m_impl->m_statsGate.Hold(); }
+
+void AccountServer::OpenStatsSink() { m_impl->m_statsGate.Open(); }
 
 void AccountServer::InjectErrno(int errnoValue) { m_impl->m_faults.InjectErrno(errnoValue); }
 

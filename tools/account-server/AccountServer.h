@@ -2,8 +2,9 @@
 
 // The HTTPS account server the SDK talks to, runnable in-process (tests) or as the program
 // orrin-account-server. It listens on a loopback address with a certificate issued by its own
-// certificate authority, answers the account API in the JSON envelope the SDK reads, records every
-// request it receives, and can be told to misbehave on the next API answer.
+// certificate authority, answers the account API in the JSON envelope the SDK reads, records the
+// requests it receives (the most recent ServerConfig::recordedRequests of them), and can be told to
+// misbehave on the next API answer.
 //
 // Behind the API lie accounts in an SQLite database in the data folder, kept by the rules of
 // ServerConfig::settings and timed by ServerConfig::clock; codes sent "by SMS or e-mail" land in
@@ -18,6 +19,8 @@
 #include "ServerSettings.h"
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,12 +28,17 @@
 
 namespace orrin::accountserver {
 
+// How many of the most recent requests a server keeps for Requests() and StatsHits() by default:
+// enough for any test, bounded for a server that runs long.
+inline constexpr size_t kDefaultRecordedRequests = 10000;
+
 struct ServerConfig {
   std::string dataDir;          // CA, server certificate, RSA key, database live here (created if absent)
   std::string host = "127.0.0.1";
   int port = 0;                 // 0: an ephemeral port
   ServerSettings settings{};    // token lifetime, play-time calendar, catalogue and the other rules
   std::shared_ptr<const ServerClock> clock{};  // null: the system clock
+  size_t recordedRequests = kDefaultRecordedRequests;  // 0: record none (the counts still go on)
 };
 
 struct RecordedRequest {
@@ -54,9 +62,22 @@ class AccountServer {
   int Port() const;
   std::string BaseUrl() const;               // "https://127.0.0.1:<port>", no trailing '/'
   std::string CaFile() const;                // PEM file of the server's own certificate authority
-  std::vector<RecordedRequest> Requests() const;   // every request received so far, in order
-  std::vector<RecordedRequest> StatsHits() const;  // GET requests received by the statistics sink
-  void ClearRecords();
+  std::vector<RecordedRequest> Requests() const;   // the recorded requests, in arrival order
+  std::vector<RecordedRequest> StatsHits() const;  // recorded GET requests of the statistics sink
+  void ClearRecords();                             // forgets the recorded requests, not the counts
+  // Counts since this object was made, whatever was recorded: requests received, GETs received by
+  // the statistics sink, and TLS connections accepted (a client that reuses its connection adds
+  // requests but no connections).
+  uint64_t RequestCount() const;
+  uint64_t StatsHitCount() const;
+  uint64_t ConnectionCount() const;
+  // Time spent handling requests since this object was made (parsed request to answer, without the
+  // network and TLS), summed over every request.
+  std::chrono::nanoseconds HandlingTime() const;
+  // While held, the statistics sink answers nothing: its requests wait until it is opened again
+  // (or the server stops), as a slow statistics server's would.
+  void HoldStatsSink();
+  void OpenStatsSink();
   void InjectErrno(int errnoValue);          // the next API answer is {"errno": value} (no "data")
   // The next API answer's body is exactly this text (JSON type), with these header lines.
   void InjectBody(std::string body, std::vector<std::pair<std::string, std::string>> headers = {});

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <string_view>
 
 namespace orrin::accountserver {
@@ -88,6 +89,13 @@ void RequestDispatcher::Install(httplib::Server& server) {
 
 void RequestDispatcher::Handle(const httplib::Request& http, httplib::Response& response,
                                const httplib::ContentReader* reader) {
+  const auto start = std::chrono::steady_clock::now();
+  HandleTimed(http, response, reader);
+  m_recorder.AddHandlingTime(std::chrono::steady_clock::now() - start);
+}
+
+void RequestDispatcher::HandleTimed(const httplib::Request& http, httplib::Response& response,
+                                    const httplib::ContentReader* reader) {
   TlsConnection* connection = TlsConnection::Of(http.ssl);
   if (connection == nullptr) {
     response.status = 500;

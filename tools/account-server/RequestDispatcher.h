@@ -25,8 +25,11 @@ class RequestDispatcher {
   void Install(httplib::Server& server);
 
  private:
+  // Handles one request and adds the time it took to the recorder's count.
   void Handle(const httplib::Request& http, httplib::Response& response,
               const httplib::ContentReader* reader);
+  void HandleTimed(const httplib::Request& http, httplib::Response& response,
+                   const httplib::ContentReader* reader);
   void AnswerApi(const ApiHandler& handler, const IncomingRequest& request,
                  httplib::Response& response);
   // The endpoint's answer, or errno 1000 when a common field is missing.

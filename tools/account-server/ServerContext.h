@@ -16,6 +16,8 @@
 
 namespace orrin::accountserver {
 
+class SinkGate;
+
 struct ServerContext {
   std::string baseUrl;                  // "https://127.0.0.1:<port>"
   std::string dataDir;                  // the server's data folder (absolute)
@@ -24,6 +26,7 @@ struct ServerContext {
   ServerSettings settings;
   std::shared_ptr<const ServerClock> clock;
   MessageOutbox* outbox = nullptr;      // owned by the AccountServer, which outlives every run
+  const SinkGate* statsGate = nullptr;  // likewise
   Store store;
   StopSignal stop;
 

@@ -94,7 +94,7 @@ bool TlsConnection::is_readable() const {
 bool TlsConnection::is_writable() const { return !m_dropped && Poll(POLLOUT, m_writeTimeout); }
 
 ssize_t TlsConnection::read(char* ptr, size_t size) {
-  if (!is_readable()) return -1;
+  if (!SendHeld() || !is_readable()) return -1;
   const int received = SSL_read(m_ssl, ptr, Clamp(size));
   if (received > 0) {
     if (m_capturing) m_captured.append(ptr, static_cast<size_t>(received));
@@ -104,9 +104,46 @@ ssize_t TlsConnection::read(char* ptr, size_t size) {
 }
 
 ssize_t TlsConnection::write(const char* ptr, size_t size) {
+  if (m_dropped) return -1;
+  if (m_holding && m_held.empty() && size > 0) {
+    m_held.assign(ptr, size);
+    return static_cast<ssize_t>(std::min<size_t>(size, SSIZE_MAX));
+  }
+  if (!m_held.empty()) {
+    // The held status line and headers leave together with this first piece of the body.
+    m_holding = false;
+    m_held.append(ptr, size);
+    const bool sent = WriteAll(m_held.data(), m_held.size());
+    m_held.clear();
+    return sent ? static_cast<ssize_t>(std::min<size_t>(size, SSIZE_MAX)) : -1;
+  }
+  m_holding = false;
   if (!is_writable()) return -1;
   const int sent = SSL_write(m_ssl, ptr, Clamp(size));
   return sent > 0 ? sent : -1;
+}
+
+bool TlsConnection::WriteAll(const char* bytes, size_t size) {
+  while (size > 0) {
+    if (m_dropped || !is_writable()) return false;
+    const int sent = SSL_write(m_ssl, bytes, Clamp(size));
+    if (sent <= 0) return false;
+    bytes += sent;
+    size -= static_cast<size_t>(sent);
+  }
+  return true;
+}
+
+bool TlsConnection::SendHeld() {
+  if (m_held.empty()) return true;
+  const bool sent = WriteAll(m_held.data(), m_held.size());
+  m_held.clear();
+  return sent;
+}
+
+bool TlsConnection::FinishAnswer() {
+  m_holding = false;
+  return SendHeld();
 }
 
 void TlsConnection::get_remote_ip_and_port(std::string& ip, int& port) const {
@@ -139,6 +176,8 @@ bool TlsConnection::WaitForRequest(std::chrono::milliseconds idleTimeout,
 }
 
 void TlsConnection::StartHeaderCapture() {
+  m_holding = true;
+  m_held.clear();
   m_captured.clear();
   m_requestHeaders.clear();
   m_capturing = true;
@@ -153,6 +192,7 @@ void TlsConnection::FinishHeaderCapture() {
 void TlsConnection::Drop() {
   if (m_dropped) return;
   m_dropped = true;
+  m_held.clear();
   ::shutdown(m_socket, SHUT_RDWR);
 }
 

@@ -4,6 +4,11 @@
 // keeps the header block of the request being parsed exactly as it arrived (cpp-httplib itself
 // keeps headers in a map sorted by name), and it can be dropped: closed at once with no answer.
 //
+// cpp-httplib writes an answer's status line and headers, then its body, as two writes. The
+// connection holds the first write of each answer back and sends it together with the next one, so
+// a short answer leaves in one TLS record and one TCP segment; whatever is held goes out before the
+// connection reads again (an interim "100 Continue") and when the answer is finished.
+//
 // Threading: a connection is served by one pool thread from accept to close; every method runs on
 // that thread, including Drop, which request handlers call.
 
@@ -53,12 +58,19 @@ class TlsConnection final : public httplib::Stream {
   // The header lines of the current request in arrival order, names as sent.
   [[nodiscard]] const HeaderList& RequestHeaders() const { return m_requestHeaders; }
 
+  // Sends what is still held of the current answer; false when that fails. The next request's
+  // StartHeaderCapture starts holding again.
+  [[nodiscard]] bool FinishAnswer();
+
   // Closes the connection without an answer; every later read or write fails.
   void Drop();
   [[nodiscard]] bool Dropped() const { return m_dropped; }
 
  private:
   [[nodiscard]] bool Poll(short events, std::chrono::milliseconds timeout) const;
+  // Writes all of `bytes` as one piece; false when the connection fails.
+  [[nodiscard]] bool WriteAll(const char* bytes, size_t size);
+  [[nodiscard]] bool SendHeld();
 
   int m_socket;
   SSL* m_ssl;
@@ -68,6 +80,8 @@ class TlsConnection final : public httplib::Stream {
   std::string m_captured;
   HeaderList m_requestHeaders;
   bool m_dropped = false;
+  bool m_holding = false;  // the first write of the current answer is held back in m_held
+  std::string m_held;
 };
 
 }  // namespace orrin::accountserver

@@ -3,18 +3,22 @@
 #include "TlsConnection.h"
 
 #include <openssl/err.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <ctime>
+#include <limits>
 #include <memory>
 
 namespace orrin::accountserver {
 namespace {
 
 constexpr size_t kWorkerThreads = 32;
-constexpr size_t kRequestsPerConnection = 100;
+// No cap on the requests of one connection: a client keeps its connection as long as it likes.
+constexpr size_t kRequestsPerConnection = std::numeric_limits<size_t>::max();
 
 std::chrono::milliseconds ToMilliseconds(time_t seconds, time_t microseconds) {
   return std::chrono::milliseconds(seconds * 1000 + microseconds / 1000);
@@ -42,6 +46,12 @@ void SetSocketTimeouts(int sock, std::chrono::milliseconds read, std::chrono::mi
   setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &writeTimeout, sizeof writeTimeout);
 }
 
+// Small answers leave at once instead of waiting for the client's acknowledgement of the last one.
+void SendWithoutDelay(int sock) {
+  const int yes = 1;
+  setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+}
+
 std::string OpenSslError() {
   const unsigned long code = ERR_get_error();
   if (code == 0) return "unknown OpenSSL error";
@@ -52,8 +62,9 @@ std::string OpenSslError() {
 
 }  // namespace
 
-TlsHttpServer::TlsHttpServer(SslCtxPtr context, const StopSignal& stop)
-    : m_context(std::move(context)), m_stop(stop) {
+TlsHttpServer::TlsHttpServer(SslCtxPtr context, const StopSignal& stop,
+                             std::atomic<uint64_t>& connections)
+    : m_context(std::move(context)), m_stop(stop), m_connections(connections) {
   // cpp-httplib takes ownership of the queue this factory makes.
   new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   set_keep_alive_max_count(kRequestsPerConnection);
@@ -89,10 +100,12 @@ bool TlsHttpServer::process_and_close_socket(socket_t sock) {
   const auto readTimeout = ToMilliseconds(read_timeout_sec_, read_timeout_usec_);
   const auto writeTimeout = ToMilliseconds(write_timeout_sec_, write_timeout_usec_);
   SetSocketTimeouts(sock, readTimeout, writeTimeout);
+  SendWithoutDelay(sock);
 
   bool served = false;
   SslPtr ssl(SSL_new(m_context.get()));
   if (ssl && SSL_set_fd(ssl.get(), sock) == 1 && SSL_accept(ssl.get()) == 1) {
+    m_connections.fetch_add(1);
     TlsConnection connection(sock, ssl.get(), readTimeout, writeTimeout);
     Serve(connection);
     if (!connection.Dropped()) SSL_shutdown(ssl.get());
@@ -111,7 +124,8 @@ void TlsHttpServer::Serve(TlsConnection& connection) {
   for (size_t served = 0; served < keep_alive_max_count_; ++served) {
     if (!connection.WaitForRequest(idleTimeout, stopping)) return;
     connection.StartHeaderCapture();
-    const bool lastRequest = served + 1 == keep_alive_max_count_;
+    const bool lastRequest = keep_alive_max_count_ != kRequestsPerConnection &&
+                             served + 1 == keep_alive_max_count_;
     bool connectionClosed = false;
     const bool answered = process_request(
         connection, lastRequest, connectionClosed, [&connection](httplib::Request& request) {
@@ -125,7 +139,8 @@ void TlsHttpServer::Serve(TlsConnection& connection) {
             request.set_header("Content-Length", "0");
           }
         });
-    if (!answered || connectionClosed || connection.Dropped()) return;
+    const bool sent = connection.FinishAnswer();
+    if (!answered || !sent || connectionClosed || connection.Dropped()) return;
   }
 }
 

@@ -8,12 +8,19 @@
 // Each request's SSL handle (Request::ssl) leads to its TlsConnection (TlsConnection::Of).
 // cpp-httplib never applies Range headers by itself here: handlers that serve ranges read the
 // header and answer 206 on their own.
+//
+// Answers go out at once: the sockets have Nagle's algorithm switched off, and each answer's status
+// line and headers travel in one piece with its body (TlsConnection), so a client never waits for a
+// delayed acknowledgement between the two. A connection serves as many requests as its client sends
+// until it stays idle for the keep-alive time or the server stops.
 
 #include "OpenSslOwners.h"
 #include "StopSignal.h"
 
 #include <httplib.h>
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -24,7 +31,8 @@ class TlsConnection;
 class TlsHttpServer final : public httplib::Server {
  public:
   // stop must outlive the server; once raised, idle keep-alive connections close within ~50 ms.
-  TlsHttpServer(SslCtxPtr context, const StopSignal& stop);
+  // Every TLS connection accepted adds one to `connections`, which must outlive the server too.
+  TlsHttpServer(SslCtxPtr context, const StopSignal& stop, std::atomic<uint64_t>& connections);
 
   // A TLS context with the server certificate and key; null with a reason in error.
   [[nodiscard]] static SslCtxPtr CreateContext(const std::filesystem::path& certificateFile,
@@ -37,6 +45,7 @@ class TlsHttpServer final : public httplib::Server {
 
   SslCtxPtr m_context;
   const StopSignal& m_stop;
+  std::atomic<uint64_t>& m_connections;
 };
 
 }  // namespace orrin::accountserver

@@ -2,7 +2,8 @@
 // Serves the account API over HTTPS until SIGINT or SIGTERM, then exits 0. On start it prints the
 // CA file that clients must trust and the address it listens on; afterwards every code sent "by
 // SMS or e-mail" is printed as a line "outbox: <channel> to <address> (<purpose>): code <code>".
-// Accounts live in the data folder and follow the default ServerSettings, except that the number
+// Accounts, the CA, the server key and the password key live in the data folder and are reused by
+// the next start on the same folder. The rules are the default ServerSettings, except that the number
 // of SMS codes a phone gets before a picture captcha is asked for can be set (0: from the first).
 
 #include "AccountServer.h"
@@ -34,6 +35,8 @@ std::optional<int> ParseNumber(std::string_view text, int highest) {
 std::optional<ServerConfig> ParseArguments(int argc, char** argv) {
   ServerConfig config;
   config.dataDir = "./account-server-data";
+  // Nothing reads the request records of the program: it keeps none, however long it runs.
+  config.recordedRequests = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
     if (i + 1 >= argc) return std::nullopt;

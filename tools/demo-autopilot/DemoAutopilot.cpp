@@ -209,6 +209,8 @@ bool DemoAutopilot::AwaitPage(HWND window) {
   }
   GiveUp("the page did not load");
   return false;
+}
+
 bool DemoAutopilot::PlayLauncher(HWND login) {
   // The login finishes while the package still downloads: the set switches to the progress page,
   // which stays until the installation is done and the game starts.

@@ -23,7 +23,7 @@ void RegisterPhoneEndpoints(Router& router, ServerContext& context);
 void RegisterWebLoginPages(Router& router, ServerContext& context);
 void RegisterPaymentEndpoints(Router& router, ServerContext& context);
 void RegisterPaymentPage(Router& router, ServerContext& context);
-void RegisterStatsEndpoint(Router& router);
+void RegisterStatsEndpoint(Router& router, const ServerContext& context);
 void RegisterTestEndpoints(Router& router, const ServerContext& context);
 void RegisterGamePackageEndpoint(Router& router, const ServerContext& context);
 
@@ -43,7 +43,7 @@ inline void RegisterAllEndpoints(Router& router, ServerContext& context) {
   RegisterWebLoginPages(router, context);
   RegisterPaymentEndpoints(router, context);
   RegisterPaymentPage(router, context);
-  RegisterStatsEndpoint(router);
+  RegisterStatsEndpoint(router, context);
   RegisterTestEndpoints(router, context);
   RegisterGamePackageEndpoint(router, context);
 }
