@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -355,8 +356,16 @@ TEST_F(ReporterTest, ASlowSinkKeepsTheQueueBoundedAndTheNewestReportsAreDroppedA
   const int delivered = kBurst - static_cast<int>(dropped);
   const auto hits = WaitForHits(static_cast<size_t>(delivered), 60s);
   ASSERT_TRUE(Stats::Instance().WaitIdle(10s));
-  EXPECT_EQ(ReceivedNumbers(server_.StatsHits()), Sequence(delivered))
-      << "the oldest reports are sent in order; only the newest were dropped";
+  // The first reports always find room, so they all arrive, in order. A report that came while
+  // the queue was full is dropped; one that came after the sender made room again still gets in,
+  // so what arrives past them is in order and never twice, but not necessarily contiguous.
+  const std::vector<int> numbers = ReceivedNumbers(server_.StatsHits());
+  ASSERT_EQ(numbers.size(), static_cast<size_t>(delivered));
+  const auto capacity = static_cast<int>(StatsUtils::kQueueCapacity);
+  EXPECT_EQ(std::vector<int>(numbers.begin(), numbers.begin() + capacity), Sequence(capacity))
+      << "the oldest reports are never dropped";
+  EXPECT_TRUE(std::adjacent_find(numbers.begin(), numbers.end(), std::greater_equal<int>()) == numbers.end())
+      << "reports arrive in the order made and never twice";
 
   const std::string line = "Statistics: " + std::to_string(dropped) + " reports were dropped, the queue of " +
                            std::to_string(StatsUtils::kQueueCapacity) + " was full";
