@@ -69,14 +69,14 @@ std::string GameProgram(int version) {
          "echo \"started version " + std::to_string(version) + "\" >> \"$(dirname \"$0\")/" + kGameMarkerFile + "\"\n";
 }
 
-bool WriteEntries(zipFile zip, const GamePackageSpec& spec) {
+bool WriteEntries(zipFile zip, const GamePackageShape& shape) {
   std::string thousand(1000, '\0');
-  for (size_t i = 0; i < thousand.size(); ++i) thousand[i] = static_cast<char>((i * 7 + static_cast<size_t>(spec.version)) % 256);
-  if (!AddBytes(zip, {"brumvel.exe", 0100755}, GameProgram(spec.version))) return false;
-  if (!AddBytes(zip, {"readme.txt"}, "Brumvel: Skyreach, package version " + std::to_string(spec.version) + "\n")) return false;
+  for (size_t i = 0; i < thousand.size(); ++i) thousand[i] = static_cast<char>((i * 7 + static_cast<size_t>(shape.version)) % 256);
+  if (!AddBytes(zip, {"brumvel.exe", 0100755}, GameProgram(shape.version))) return false;
+  if (!AddBytes(zip, {"readme.txt"}, "Brumvel: Skyreach, package version " + std::to_string(shape.version) + "\n")) return false;
   if (!AddBytes(zip, {"data/maps/a.bin"}, thousand)) return false;
   // Each version is a different size: 100 bytes more per version, of a pattern deflate cannot shrink.
-  std::string versionBytes(static_cast<size_t>(std::max(spec.version, 0)) * 100, '\0');
+  std::string versionBytes(static_cast<size_t>(std::max(shape.version, 0)) * 100, '\0');
   uint32_t seed = 2463534242u;
   for (char& byte : versionBytes) {
     seed ^= seed << 13;
@@ -88,26 +88,26 @@ bool WriteEntries(zipFile zip, const GamePackageSpec& spec) {
   if (!AddBytes(zip, {"data/empty.dat"}, "")) return false;
   if (!AddBytes(zip, {"logs/first.log"}, "")) return false;
   if (!OpenEntry(zip, {"saves/", 040755}, true) || zipCloseFileInZip(zip) != ZIP_OK) return false;
-  if (spec.paddingBytes == 0) return true;
-  const uint32_t files = std::max<uint32_t>(spec.paddingFiles, 1);
-  const uint64_t each = spec.paddingBytes / files;
+  if (shape.paddingBytes == 0) return true;
+  const uint32_t files = std::max<uint32_t>(shape.paddingFiles, 1);
+  const uint64_t each = shape.paddingBytes / files;
   for (uint32_t file = 0; file < files; ++file) {
-    const uint64_t length = file + 1 == files ? spec.paddingBytes - each * (files - 1) : each;
+    const uint64_t length = file + 1 == files ? shape.paddingBytes - each * (files - 1) : each;
     const std::string name = files == 1 ? std::string("data/payload.bin")
                                         : "data/pack/" + std::to_string(file / 100) + "/f" + std::to_string(file) + ".bin";
-    if (!AddPadding(zip, {name}, length, static_cast<uint64_t>(spec.version) * 1000003u + file)) return false;
+    if (!AddPadding(zip, {name}, length, static_cast<uint64_t>(shape.version) * 1000003u + file)) return false;
   }
   return true;
 }
 
 }  // namespace
 
-bool WriteGamePackage(const std::filesystem::path& path, const GamePackageSpec& spec) {
+bool WriteGamePackage(const std::filesystem::path& path, const GamePackageShape& shape) {
   bool written = false;
   {
     std::unique_ptr<void, ZipFileCloser> zip(zipOpen64(path.c_str(), APPEND_STATUS_CREATE));
     if (!zip) return false;
-    written = WriteEntries(zip.get(), spec);
+    written = WriteEntries(zip.get(), shape);
     written = zipClose(zip.release(), nullptr) == ZIP_OK && written;
   }
   if (!written) {
@@ -119,16 +119,16 @@ bool WriteGamePackage(const std::filesystem::path& path, const GamePackageSpec& 
 
 GamePackages::GamePackages(std::filesystem::path folder) : m_folder(std::move(folder)) {}
 
-std::filesystem::path GamePackages::Ensure(const GamePackageSpec& spec) {
-  const std::string name = "package-v" + std::to_string(spec.version) + "-" + std::to_string(spec.paddingBytes) +
-                           "-" + std::to_string(std::max<uint32_t>(spec.paddingFiles, 1)) + ".zip";
+std::filesystem::path GamePackages::Ensure(const GamePackageShape& shape) {
+  const std::string name = "package-v" + std::to_string(shape.version) + "-" + std::to_string(shape.paddingBytes) +
+                           "-" + std::to_string(std::max<uint32_t>(shape.paddingFiles, 1)) + ".zip";
   const std::filesystem::path path = m_folder / name;
   std::lock_guard guard(m_mutex);
   std::error_code error;
   if (std::filesystem::exists(path, error)) return path;
   std::filesystem::create_directories(m_folder, error);
   const std::filesystem::path partial = m_folder / (name + ".part");
-  if (!WriteGamePackage(partial, spec)) return {};
+  if (!WriteGamePackage(partial, shape)) return {};
   std::filesystem::rename(partial, path, error);
   return error ? std::filesystem::path() : path;
 }

@@ -16,7 +16,7 @@
 
 namespace orrin::accountserver {
 
-struct GamePackageSpec {
+struct GamePackageShape {
   int version = 1;           // another version is another package (other content and size)
   uint64_t paddingBytes = 0;  // bytes of padding in all
   uint32_t paddingFiles = 1;  // how many files the padding is spread over (at least 1)
@@ -28,15 +28,15 @@ inline constexpr const char* kGameMarkerFile = "brumvel_started.txt";
 class GamePackages {
  public:
   explicit GamePackages(std::filesystem::path folder);
-  // The path of the package described by `spec`, written first when absent; empty on failure.
-  [[nodiscard]] std::filesystem::path Ensure(const GamePackageSpec& spec);
+  // The path of the package described by `shape`, written first when absent; empty on failure.
+  [[nodiscard]] std::filesystem::path Ensure(const GamePackageShape& shape);
 
  private:
   std::filesystem::path m_folder;
   std::mutex m_mutex;  // guards the generation of files in m_folder
 };
 
-// Writes the package described by `spec` to `path`. False (file removed) on failure.
-bool WriteGamePackage(const std::filesystem::path& path, const GamePackageSpec& spec);
+// Writes the package described by `shape` to `path`. False (file removed) on failure.
+bool WriteGamePackage(const std::filesystem::path& path, const GamePackageShape& shape);
 
 }  // namespace orrin::accountserver

@@ -86,11 +86,11 @@ void ServePackage(const IncomingRequest& request, httplib::Response& response, G
     response.set_header("Allow", "GET, HEAD");
     return;
   }
-  GamePackageSpec spec;
-  spec.version = Param<int>(http, "version").value_or(1);
-  spec.paddingBytes = std::min(Param<uint64_t>(http, "padding").value_or(0), kMaxPadding);
-  spec.paddingFiles = std::clamp<uint32_t>(Param<uint32_t>(http, "files").value_or(1), 1, kMaxFiles);
-  const std::filesystem::path path = packages.Ensure(spec);
+  GamePackageShape shape;
+  shape.version = Param<int>(http, "version").value_or(1);
+  shape.paddingBytes = std::min(Param<uint64_t>(http, "padding").value_or(0), kMaxPadding);
+  shape.paddingFiles = std::clamp<uint32_t>(Param<uint32_t>(http, "files").value_or(1), 1, kMaxFiles);
+  const std::filesystem::path path = packages.Ensure(shape);
   auto file = std::make_shared<OpenFile>();
   file->fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   const off_t end = file->fd < 0 ? -1 : ::lseek(file->fd, 0, SEEK_END);
