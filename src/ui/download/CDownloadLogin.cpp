@@ -1,9 +1,7 @@
 #include "ui/download/CDownloadLogin.h"
 
-#include "base/Text.h"
 #include "kit/MessageApi.h"
 #include "kit/Notification.h"
-#include "net/RsaCrypto.h"
 #include "session/CSessionMgr.h"
 #include "session/SessionApi.h"
 #include "stats/StaticWrapper.h"
@@ -16,8 +14,6 @@
 namespace orrin::ui {
 
 namespace {
-
-constexpr std::wstring_view kRecoveryNeedsAccount = L"找回密码前,请先输入账户名!";
 
 void Report(const std::wstring& action, const std::wstring& message = L"Success") {
   stats::StaticWrapper::Instance().Report(action, message);
@@ -132,11 +128,8 @@ void CDownloadLogin::OnPasswordLogin(kit::Control* button) {
   if (!CheckLoginInput(*this, *account_, *password_)) {
     return;
   }
-  const std::string account = base::WideToUtf8(account_->GetText());
-  const std::string password = base::WideToUtf8(password_->GetText());
-  const std::string encrypted = net::EncryptPassword(session::CSessionMgr::Instance().Pubkey(), password);
   int32_t errnoValue = 1;
-  const bool completed = session::SessionApi::Instance().NormalLogin(errnoValue, account, encrypted);
+  const bool completed = PasswordLogin(*account_, *password_, errnoValue);
   FinishLoginStep(button, L"CDownloadLogin_NormalLogin", completed, errnoValue);
 }
 
@@ -162,25 +155,16 @@ void CDownloadLogin::FinishLoginStep(kit::Control* control, const std::wstring& 
 }
 
 void CDownloadLogin::OnForgotPassword(kit::Control* link) {
-  auto& session = session::CSessionMgr::Instance();
-  const std::wstring& account = account_->GetText();
-  if (account.empty()) {
-    ShowErrorTip(link, kRecoveryNeedsAccount);
-    session.EditUser([](net::UserInfo& user) { user.username.clear(); });
-    return;
+  if (HandAccountToRecovery(*this, link, account_->GetText())) {
+    SwitchTo(WndKind::ForgotPassword);
   }
-  session.EditUser([&account](net::UserInfo& user) { user.username = base::WideToUtf8(account); });
-  SwitchTo(WndKind::ForgotPassword);
 }
 
 void CDownloadLogin::OnShown() {
   if (account_ == nullptr) {
     return;
   }
-  account_->SetText(L"");
-  password_->SetText(L"");
-  kit::PostMessageW(GetHWND(), WM_SDK_FOCUS_FIRST, 0, 0);
-  session::CSessionMgr::Instance().OnLogoutFinish(false);
+  ResetLoginForm(GetHWND(), *account_, *password_);
 }
 
 void CDownloadLogin::SwitchTo(WndKind kind) {

@@ -2,9 +2,7 @@
 #include "ui/framework/RouteAfterLogin.h"
 #include "ui/login/CNormalWnd.h"
 
-#include "base/Text.h"
 #include "net/CGameApi.h"
-#include "net/RsaCrypto.h"
 #include "session/CSessionMgr.h"
 #include "stats/StaticWrapper.h"
 #include "ui/login/LoginInputChecks.h"
@@ -16,8 +14,6 @@
 namespace orrin::ui {
 
 namespace {
-
-constexpr std::wstring_view kRecoveryNeedsAccount = L"找回密码前,请先输入账户名!";
 
 }  // namespace
 
@@ -116,12 +112,8 @@ void CNormalWnd::OnPasswordLogin(kit::Control* button) {
   if (!CheckLoginInput(*this, *account_, *password_)) {
     return;
   }
-  const std::string account = base::WideToUtf8(account_->GetText());
-  const std::string password = base::WideToUtf8(password_->GetText());
-  // An unreadable key gives an empty password; the server's answer then decides.
-  const std::string encrypted = net::EncryptPassword(session::CSessionMgr::Instance().Pubkey(), password);
   int32_t errnoValue = 1;
-  const bool completed = session::SessionApi::Instance().NormalLogin(errnoValue, account, encrypted);
+  const bool completed = PasswordLogin(*account_, *password_, errnoValue);
   FinishLoginStep(button, completed, errnoValue);
 }
 
@@ -139,26 +131,16 @@ void CNormalWnd::FinishLoginStep(kit::Control* control, bool completed, int32_t 
 }
 
 void CNormalWnd::OnForgotPassword(kit::Control* link) {
-  auto& session = session::CSessionMgr::Instance();
-  const std::wstring& account = account_->GetText();
-  if (account.empty()) {
-    ShowErrorTip(link, kRecoveryNeedsAccount);
-    session.EditUser([](net::UserInfo& user) { user.username.clear(); });
-    return;
+  if (HandAccountToRecovery(*this, link, account_->GetText())) {
+    SwitchTo(WndKind::ForgotPassword);
   }
-  // The recovery window reads the account name from the session; it is not checked here.
-  session.EditUser([&account](net::UserInfo& user) { user.username = base::WideToUtf8(account); });
-  SwitchTo(WndKind::ForgotPassword);
 }
 
 void CNormalWnd::OnShown() {
   if (account_ == nullptr) {
     return;  // not initialised yet: nothing typed to clear
   }
-  account_->SetText(L"");
-  password_->SetText(L"");
-  kit::PostMessageW(GetHWND(), WM_SDK_FOCUS_FIRST, 0, 0);
-  session::CSessionMgr::Instance().OnLogoutFinish(false);
+  ResetLoginForm(GetHWND(), *account_, *password_);
 }
 
 void CNormalWnd::SwitchTo(WndKind kind, kit::LPARAM argument) {

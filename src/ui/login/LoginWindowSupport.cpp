@@ -3,9 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/Text.h"
 #include "net/ErrorCodeTable.h"
+#include "net/RsaCrypto.h"
 #include "platform/Shell.h"
 #include "session/CSessionMgr.h"
+#include "session/SessionApi.h"
 #include "ui/framework/WindowFactory.h"
 #include "kit/MessageApi.h"
 #include "ui/framework/SdkMessages.h"
@@ -15,6 +18,7 @@ namespace orrin::ui {
 namespace {
 
 constexpr size_t kWebLoginBufferSize = 256;
+constexpr std::wstring_view kRecoveryNeedsAccount = L"找回密码前,请先输入账户名!";
 
 }  // namespace
 
@@ -78,5 +82,30 @@ bool InLoginMode() {
 }
 
 WndKind ReturnKindForMode() { return ReturnKindForMode(session::CSessionMgr::Instance().mode.load()); }
+
+bool PasswordLogin(const kit::RichEdit& account, const kit::RichEdit& password, int32_t& errnoValue) {
+  const std::string name = base::WideToUtf8(account.GetText());
+  const std::string encrypted =
+      net::EncryptPassword(session::CSessionMgr::Instance().Pubkey(), base::WideToUtf8(password.GetText()));
+  return session::SessionApi::Instance().NormalLogin(errnoValue, name, encrypted);
+}
+
+bool HandAccountToRecovery(CWndBaseVirtual& window, kit::Control* link, const std::wstring& account) {
+  auto& session = session::CSessionMgr::Instance();
+  if (account.empty()) {
+    window.ShowErrorTip(link, kRecoveryNeedsAccount);
+    session.EditUser([](net::UserInfo& user) { user.username.clear(); });
+    return false;
+  }
+  session.EditUser([&account](net::UserInfo& user) { user.username = base::WideToUtf8(account); });
+  return true;
+}
+
+void ResetLoginForm(HWND window, kit::RichEdit& account, kit::RichEdit& password) {
+  account.SetText(L"");
+  password.SetText(L"");
+  kit::PostMessageW(window, WM_SDK_FOCUS_FIRST, 0, 0);
+  session::CSessionMgr::Instance().OnLogoutFinish(false);
+}
 
 }  // namespace orrin::ui

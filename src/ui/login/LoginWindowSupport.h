@@ -64,4 +64,19 @@ void SwitchToWebLogin(HWND owner, WndKind kind, const std::string& address);
 // ReturnKindForMode for the session's current mode.
 [[nodiscard]] WndKind ReturnKindForMode();
 
+// The password login of the two login forms (the game's and the downloader's): the typed account
+// and the typed password, RSA-encrypted with the session's key (an unreadable key gives an empty
+// password; the server's answer then decides). False when the exchange did not complete;
+// `errnoValue` holds the server's answer otherwise.
+[[nodiscard]] bool PasswordLogin(const kit::RichEdit& account, const kit::RichEdit& password, int32_t& errnoValue);
+
+// The "forgot password" link of a login form: the recovery window reads the account name from the
+// session, so the typed name goes there (unchecked). With no name typed, shows the refusal at
+// `link`, clears the session's name and returns false; true when the recovery window may open.
+[[nodiscard]] bool HandAccountToRecovery(CWndBaseVirtual& window, kit::Control* link, const std::wstring& account);
+
+// A login form shown again: both fields emptied, the first one focused, and the session's login
+// undone (the form is shown after a logout or when the flow comes back to it).
+void ResetLoginForm(HWND window, kit::RichEdit& account, kit::RichEdit& password);
+
 }  // namespace orrin::ui
