@@ -1,0 +1,36 @@
+#pragma once
+// The one thread that runs GTK's main loop for the whole process. Every GTK and WebKitGTK call is
+// made on it: the kit's window threads hand work over with Invoke (waits) or Post (returns at
+// once). GTK is initialised on that thread the first time Open succeeds; a process without a
+// display gets null and stays headless.
+//
+// Threading: Open, Invoke, Post and OnDisplayThread may be called from any thread. The display
+// thread lives until the process ends: GTK cannot be initialised twice, so it is never stopped.
+
+#include <functional>
+
+namespace orrin::kit::gtk {
+
+class GtkDisplay {
+ public:
+  // The display, opened on first use; null when GTK cannot open one (no DISPLAY/WAYLAND_DISPLAY,
+  // or the server refused). The answer of the first call is kept.
+  static GtkDisplay* Open();
+
+  // Runs `work` on the display thread and returns when it has run; runs it at once when called on
+  // the display thread itself.
+  void Invoke(const std::function<void()>& work);
+  // Queues `work` for the display thread, in order with the other posted and invoked work.
+  void Post(std::function<void()> work);
+
+  [[nodiscard]] bool OnDisplayThread() const;
+
+  GtkDisplay(const GtkDisplay&) = delete;
+  GtkDisplay& operator=(const GtkDisplay&) = delete;
+
+ private:
+  GtkDisplay() = default;
+  bool Start();
+};
+
+}  // namespace orrin::kit::gtk
