@@ -6,6 +6,9 @@
 // and --pay PRODUCT opens the pay page for an order of that product (the exit code then also asks
 // for OnPayResult with a QR code shown).
 //
+// Built with ORRIN_HOST_LINKED (orrin-example-host-linked, out of tree against an installed SDK) it
+// links the library instead: the dynamic loader finds it and --library is not used.
+//
 //   orrin-example-host [--library PATH] [--game-id ID] [--package NAME] [--url URL] [--ui PATH]
 //                      [--log] [--login] [--user-page] [--pay PRODUCT]
 
@@ -176,6 +179,34 @@ bool Resolve(void* library, const char* name, T& target) {
   return target != nullptr;
 }
 
+#if defined(ORRIN_HOST_LINKED)
+// The exports straight from the linked library.
+void* LoadLibrary(const std::string&) {
+  Dl_info where{};
+  static std::string path;
+  path = dladdr(reinterpret_cast<void*>(&::CreateQVRGameSDK), &where) != 0 && where.dli_fname != nullptr
+             ? where.dli_fname
+             : "(linked)";
+  return &path;
+}
+
+const char* LoadedPath(void* library, const std::string&) { return static_cast<std::string*>(library)->c_str(); }
+
+void UnloadLibrary(void*) {}
+
+bool ResolveAll(void*, Exports& e) {
+  e = {&::CreateQVRGameSDK, &::ReleaseQVRGameSDK, &::OpenLoginPage, &::OpenDownloaderLoginPage, &::OpenLogoutPage,
+       &::OpenUserPage, &::OpenPayPage, &::ReSetQVRGameSDKStatisticConfig, &::GetUserInfo, &::GetSdkVersion,
+       &::SetSDKLogEnable};
+  return true;
+}
+#else
+void* LoadLibrary(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+
+const char* LoadedPath(void*, const std::string& path) { return path.c_str(); }
+
+void UnloadLibrary(void* library) { dlclose(library); }
+
 bool ResolveAll(void* library, Exports& e) {
   bool ok = Resolve(library, "CreateQVRGameSDK", e.CreateQVRGameSDK);
   ok = Resolve(library, "ReleaseQVRGameSDK", e.ReleaseQVRGameSDK) && ok;
@@ -190,6 +221,7 @@ bool ResolveAll(void* library, Exports& e) {
   ok = Resolve(library, "SetSDKLogEnable", e.SetSDKLogEnable) && ok;
   return ok;
 }
+#endif
 
 void PrintUserInfo(const SdkUserInfo& info) {
   std::printf("user info: userId=\"%s\" userName=\"%s\" token=%s age=%u canPlay=%d verified=%d login=%d sdkInit=%d\n",
@@ -204,7 +236,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) {
     return 2;
   }
-  void* library = dlopen(options.library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* library = LoadLibrary(options.library);
   if (library == nullptr) {
     std::fprintf(stderr, "host: cannot load %s: %s\n", options.library.c_str(), dlerror());
     return 1;
@@ -216,7 +248,7 @@ int main(int argc, char** argv) {
 
   char16_t version[32] = {};
   sdk.GetSdkVersion(version, sizeof version);
-  std::printf("host: loaded %s, SDK version %s\n", options.library.c_str(), Narrow(version).c_str());
+  std::printf("host: loaded %s, SDK version %s\n", LoadedPath(library, options.library), Narrow(version).c_str());
   if (options.log) {
     sdk.SetSDKLogEnable(true);
   }
@@ -257,7 +289,7 @@ int main(int argc, char** argv) {
     std::printf("host: OpenPayPage returned %d\n", sdk.OpenPayPage(nullptr, &order, false));
   }
   sdk.ReleaseQVRGameSDK();
-  dlclose(library);
+  UnloadLibrary(library);
   if (options.login && !listener.loggedIn) {
     std::fprintf(stderr, "host: the player did not log in\n");
     return 3;
