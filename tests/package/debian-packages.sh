@@ -9,7 +9,8 @@
 #   debian-packages.sh --build DIR --source DIR [--system]
 #
 # --system also installs the packages on this machine with dpkg -i (root), builds the host against
-# /usr through find_package and pkg-config, runs it, and removes the packages again with dpkg -r.
+# /usr through find_package and pkg-config, runs it, and removes the packages again with dpkg -r
+# (and purges them, so dpkg forgets them).
 # The test suite never passes it: it changes the machine.
 set -euo pipefail
 
@@ -36,6 +37,11 @@ cleanup() {
   if [[ ${#installed[@]} -gt 0 ]]; then
     echo "--- dpkg -r ${installed[*]}"
     dpkg -r "${installed[@]}" >/dev/null || echo "could not remove ${installed[*]}" >&2
+    # The runtime package's ldconfig scripts keep it known to dpkg until it is purged.
+    dpkg -P "${installed[@]}" >/dev/null 2>&1 || echo "could not purge ${installed[*]}" >&2
+    if dpkg -l "${installed[@]}" 2>/dev/null | grep -E '^(ii|rc|i[A-Z]|h[a-z]) '; then
+      echo "dpkg still knows the packages above" >&2
+    fi
   fi
   rm -rf "$work"
 }
@@ -94,7 +100,7 @@ done
 echo "--- lintian"
 # Exit status 1 means tags at the level it fails on (errors); 2 and more mean it did not run.
 code=0
-lintian --no-tag-display-limit "$runtime" "$development" "$server" >"$work/lintian.log" 2>&1 || code=$?
+lintian --tag-display-limit 0 "$runtime" "$development" "$server" >"$work/lintian.log" 2>&1 || code=$?
 grep -v 'running with root privileges' "$work/lintian.log" | sed 's/^/  /' || true
 [[ $code -le 1 ]] || fail "lintian did not run (exit status $code)"
 if grep -q '^E: ' "$work/lintian.log"; then fail "lintian reports errors"; fi
@@ -137,7 +143,7 @@ run_host() {
   shift
   local output
   output=$(ORRIN_CA_FILE="$ca" "$@" --url "$url" 2>&1) || { code=$?; echo "$output"; fail "$title exited with $code"; }
-  echo "$output" | sed "s/^/  $title: /"
+  awk -v title="$title" '{ print "  " title ": " $0 }' <<<"$output"
   grep -qx 'listener: OnInitResult(true)' <<<"$output" || fail "$title did not receive OnInitResult(true)"
 }
 

@@ -101,7 +101,7 @@ run_host() {
   local title="$1"
   shift
   output=$("$@" 2>&1) || { code=$?; echo "$output"; fail "$title exited with $code"; }
-  echo "$output" | sed "s/^/  $title: /"
+  awk -v title="$title" '{ print "  " title ": " $0 }' <<<"$output"
   grep -qx 'listener: OnInitResult(true)' <<<"$output" || fail "$title did not receive OnInitResult(true)"
 }
 
