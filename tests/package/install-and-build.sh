@@ -75,6 +75,19 @@ cmake -S "$source/examples/host" -B "$work/host-package" "${configure_args[@]}" 
   -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure-package.log" || { cat "$work/configure-package.log"; fail "configure (find_package)"; }
 cmake --build "$work/host-package" -j2 >"$work/build-package.log" || { cat "$work/build-package.log"; fail "build (find_package)"; }
 
+# The version file accepts any 1.x and refuses another major version.
+mkdir -p "$work/wants-2"
+cat >"$work/wants-2/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(WantsTwo NONE)
+find_package(OrrinGameSDK 2.0 REQUIRED)
+CMAKE
+if cmake -S "$work/wants-2" -B "$work/wants-2/build" -DCMAKE_PREFIX_PATH="$prefix" >"$work/wants-2.log" 2>&1; then
+  fail "find_package(OrrinGameSDK 2.0) accepted version 1"
+fi
+grep -q 'OrrinGameSDKConfig.cmake, version: 1\.0\.0\.1126' "$work/wants-2.log" ||
+  { cat "$work/wants-2.log"; fail "find_package(OrrinGameSDK 2.0) failed for another reason"; }
+
 echo "--- examples/host through pkg-config (orrin-game-sdk)"
 PKG_CONFIG_PATH="$prefix/lib/pkgconfig" cmake -S "$source/examples/host" -B "$work/host-pkg-config" \
   "${configure_args[@]}" -DORRIN_HOST_FIND=pkg-config >"$work/configure-pc.log" || { cat "$work/configure-pc.log"; fail "configure (pkg-config)"; }
