@@ -61,6 +61,11 @@ for folder in "$source" "$build" "$work"; do
   if grep -rIl -- "$folder" "$work/prefix"; then fail "installed files name $folder"; fi
 done
 
+# Nor may a program's search path for libraries.
+for program in lib/libOrrinGameSDK64.so libexec/OrrinGameSDK/OrrinDownLoad bin/orrin-account-server; do
+  if readelf -d "$work/prefix/$program" | grep -E '\((RPATH|RUNPATH)\)'; then fail "$program keeps a library search path"; fi
+done
+
 echo "--- move the prefix"
 mv "$work/prefix" "$work/moved"
 prefix="$work/moved"
