@@ -123,6 +123,15 @@ run_host() {
   grep -qx 'listener: OnInitResult(true)' <<<"$output" || fail "$title did not receive OnInitResult(true)"
 }
 
+# orrin_game_folder made the find_package build folder a game folder: that host loads the library
+# and the skin package from beside itself.
+for file in libOrrinGameSDK64.so OrrinDownLoad GameSdk.ui GameConfig.ini; do
+  [[ -f "$work/host-package/$file" ]] || fail "orrin_game_folder did not place $file"
+done
+ORRIN_CA_FILE="$ca" run_host "package, game folder" "$work/host-package/orrin-example-host" --url "$url" \
+  --ui "$work/host-package/GameSdk.ui"
+grep -q "^host: loaded $work/host-package/libOrrinGameSDK64.so," <<<"$output" || fail "the game folder's library was not loaded"
+
 for way in package pkg-config; do
   folder="$work/host-$way"
   ORRIN_CA_FILE="$ca" run_host "$way, dlopen" "$folder/orrin-example-host" --library "$prefix/lib/libOrrinGameSDK64.so" \
