@@ -21,6 +21,17 @@ foreach(component runtime development server)
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${ORRIN_DEB_PACKAGE} COMPONENT ${component})
 endforeach()
 
+# The manual pages of the two programs, compressed as Debian keeps them.
+foreach(page orrin-game-folder:development orrin-account-server:server)
+  string(REPLACE ":" ";" page "${page}")
+  list(GET page 0 name)
+  list(GET page 1 component)
+  configure_file(${name}.1 ${CMAKE_CURRENT_BINARY_DIR}/man/${name}.1 COPYONLY)
+  execute_process(COMMAND ${ORRIN_GZIP} -9nf ${CMAKE_CURRENT_BINARY_DIR}/man/${name}.1 COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/${name}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+    COMPONENT ${component})
+endforeach()
+
 set(CPACK_PACKAGE_NAME OrrinGameSDK)
 set(CPACK_PACKAGE_VENDOR "Orrin")
 set(CPACK_PACKAGE_CONTACT "Orrin SDK team <sdk@orrin.example>")
