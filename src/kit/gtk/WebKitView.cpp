@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "base/CSdkLogger.h"
 #include "base/Text.h"
@@ -105,10 +106,9 @@ std::string HostOf(const char* address) {
   return result;
 }
 
-// Whether `certificate` (with the chain it was presented with) verifies against the extra CA file
-// for the host and port of `address`.
-bool VerifiesWithExtraCa(GTlsCertificate* certificate, const char* address) {
-  const std::string caFile = BrowserCaFile();
+// Whether `certificate` (with the chain it was presented with) verifies against `caFile` for the
+// host and port of `address`.
+bool VerifiesWithExtraCa(GTlsCertificate* certificate, const char* address, const std::string& caFile) {
   if (caFile.empty()) {
     return false;
   }
@@ -133,14 +133,19 @@ bool VerifiesWithExtraCa(GTlsCertificate* certificate, const char* address) {
   return !error && problems == 0;
 }
 
-// The web context every view shares: web data in memory only, TLS errors never passed over.
-WebKitWebContext* SharedContext() {
-  static WebKitWebContext* const context = [] {
-    WebKitWebContext* made = webkit_web_context_new_ephemeral();
-    webkit_website_data_manager_set_tls_errors_policy(webkit_web_context_get_website_data_manager(made),
+// The web context of the views made while `caFile` is the extra CA file: web data in memory only,
+// TLS errors never passed over. A certificate allowed for a host stays allowed in its context, so
+// each extra CA file has a context of its own: after the setting changes, new views no longer
+// trust what only the old file vouched for. The contexts live as long as the process (a game names
+// one file, rarely two). Display thread only.
+WebKitWebContext* ContextFor(const std::string& caFile) {
+  static std::map<std::string, WebKitWebContext*> contexts;
+  WebKitWebContext*& context = contexts[caFile];
+  if (context == nullptr) {
+    context = webkit_web_context_new_ephemeral();
+    webkit_website_data_manager_set_tls_errors_policy(webkit_web_context_get_website_data_manager(context),
                                                       WEBKIT_TLS_ERRORS_POLICY_FAIL);
-    return made;
-  }();
+  }
   return context;
 }
 
@@ -227,8 +232,9 @@ void WebKitView::Create() {
   if (view_ != nullptr) {
     return;
   }
+  caFile_ = BrowserCaFile();
   content_ = webkit_user_content_manager_new();
-  view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(),
+  view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ContextFor(caFile_),
                                                          "user-content-manager", content_, nullptr)));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -424,7 +430,7 @@ gboolean WebKitView::OnLoadFailed(WebKitWebView* /*view*/, WebKitLoadEvent /*eve
 gboolean WebKitView::OnTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* certificate,
                                  GTlsCertificateFlags errors, gpointer self) {
   auto& me = *static_cast<WebKitView*>(self);
-  if (!me.tlsExceptionTried_ && VerifiesWithExtraCa(certificate, uri)) {
+  if (!me.tlsExceptionTried_ && VerifiesWithExtraCa(certificate, uri, me.caFile_)) {
     // Trusted by the extra CA: exactly this certificate for exactly this host, then load again
     // once this failed load has finished.
     me.tlsExceptionTried_ = true;

@@ -24,11 +24,13 @@
 // the system's roots and never loads past a TLS error (its TLS error policy is "fail"); when it
 // refuses a certificate, the view verifies the presented chain against the extra CA file
 // (BrowserTrust.h) for the page's host and port and, only when that verifies, allows exactly that
-// certificate for that host and loads again, once per navigation.
+// certificate for that host and loads again, once per navigation. A view keeps the extra CA file
+// named when it was made, as an open connection of the transport keeps the store it was verified
+// with; views made under another file share none of the certificates allowed under the old one.
 //
-// Web data (cookies, cache, local storage) is kept in memory only, in one web context shared by
-// every view of the process: nothing is written under the player's home folder, and every run of
-// the game starts signed out of the providers' pages.
+// Web data (cookies, cache, local storage) is kept in memory only, in web contexts shared by the
+// views of the process: nothing is written under the player's home folder, and every run of the
+// game starts signed out of the providers' pages.
 //
 // Threading: made on any thread; every other method, including Destroy, on the display thread
 // only. Destroy disconnects every signal, so no callback reaches the view or the site afterwards;
@@ -96,6 +98,7 @@ class WebKitView {
   const std::shared_ptr<BrowserSite> site_;
   const LayerLookup layer_;
   const std::string secret_;  // known to the top frame's window.external only
+  std::string caFile_;        // the extra CA file when the view was made
   // Display thread only, like every member below.
   WebKitWebView* view_ = nullptr;  // one reference held from Create to Destroy
   WebKitUserContentManager* content_ = nullptr;
