@@ -143,6 +143,8 @@ WebKitWebContext* ContextFor(const std::string& caFile) {
   WebKitWebContext*& context = contexts[caFile];
   if (context == nullptr) {
     context = webkit_web_context_new_ephemeral();
+    // The pages come from the network: their processes run in WebKit's sandbox (bubblewrap).
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
     webkit_website_data_manager_set_tls_errors_policy(webkit_web_context_get_website_data_manager(context),
                                                       WEBKIT_TLS_ERRORS_POLICY_FAIL);
   }
