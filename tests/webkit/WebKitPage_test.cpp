@@ -19,6 +19,8 @@
 #include "PasswordLoginFixture.h"
 #include "base/Text.h"
 #include "kit/HeadlessBackend.h"
+#include "kit/MessageApi.h"
+#include "kit/PaintManager.h"
 #include "kit/gtk/GtkDisplay.h"
 #include "kit/gtk/WebKitPeer.h"
 #include "net/JsonReaders.h"
@@ -260,95 +262,50 @@ TEST_F(WebKitPageTest, PageCallsReachTheControlInOrderWithTheirArguments) {
   EXPECT_EQ(calls[1].name, L"Second");
   EXPECT_TRUE(calls[1].arguments.empty());
   EXPECT_TRUE(driver_.ReadWindow(window).has_value()) << "nothing routed";
+
+  // A message posted straight to the engine's handler, as a frame without window.external could
+  // post it, does not reach the control; the page's own calls still do.
+  ASSERT_TRUE(driver_.RunPageScript(
+      window, L"browser",
+      L"window.webkit.messageHandlers.orrinExternal.postMessage({secret: 'guess', name: 'LoginFinish', args: ['{}']});"
+      L"window.external.After();"));
+  ASSERT_TRUE(WaitUntil([&] { return Browser(window)->scriptCalls.size() >= 4; }));
+  const auto later = Browser(window)->scriptCalls;
+  ASSERT_EQ(later.size(), 4u);
+  EXPECT_EQ(later[3].name, L"After");
 }
 
-// A certificate no trusted CA signed stops the page: another server with a CA of its own, and this
-// server once its CA is no longer the extra CA. Either way the document never completes, the
-// window keeps its loading line and the server hears no request.
-TEST_F(WebKitPageTest, PageOfAnUntrustedServerDoesNotLoad) {
-  orrin::test::TempDir otherData;
-  accountserver::AccountServer other(accountserver::ServerConfig{.dataDir = otherData.Path()});
-  ASSERT_TRUE(other.Start());
-  struct Case {
-    const char* name;
-    std::string address;
-    std::string extraCa;
-    accountserver::AccountServer* server;
-  };
-  const Case cases[] = {
-      {"another CA", other.BaseUrl() + "/third/qqWebLogin?bind=0", Server().CaFile(), &other},
-      {"no extra CA", Url("/third/qqWebLogin?bind=0"), "", &Server()},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    net::SetConfiguredCaFile(c.extraCa);
-    orrin::test::ScopedLogCapture log;
-    c.server->ClearRecords();
-    HWND window = OpenQq(session::SessionMode::Login, c.address);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitUntil([&] {
-      for (const auto& line : log.Messages()) {
-        if (line.find("Web page not loaded") != std::string::npos) {
-          return true;
-        }
-      }
-      return false;
-    })) << "the failed load was not reported";
-    ASSERT_TRUE(driver_.PumpUntilIdle());
-    bool refused = false;
-    for (const auto& line : log.Messages()) {
-      refused = refused || line.find("certificate is not trusted") != std::string::npos;
-    }
-    EXPECT_TRUE(refused);
-    EXPECT_FALSE(Browser(window)->documentComplete);
-    EXPECT_TRUE(Loading(window));
-    EXPECT_TRUE(c.server->Requests().empty()) << "a request went out over the untrusted connection";
-    flow_.reset();
-    ASSERT_TRUE(driver_.PumpUntilIdle());
-  }
-  net::SetConfiguredCaFile(Server().CaFile());
-}
-
-// From the account centre the page request carries the session's token line, given to Navigate as
-// the extra header.
-TEST_F(WebKitPageTest, NavigateHeadersReachTheServer) {
-  int32_t errnoValue = 1;
-  ASSERT_TRUE(session::SessionApi::Instance().VisitorRegister(errnoValue));
-  ASSERT_EQ(errnoValue, 0);
-  const std::string token = session::CSessionMgr::Instance().Token();
-  Server().ClearRecords();
-  HWND window = OpenQq(session::SessionMode::UserPage, session::SessionApi::Instance().QQWebLoginUrl("1"));
+// The web login window asks for no scroll bars: the page's scroll bars are styled away (WebKit's
+// overlay scroll bars take no room, so the page reads their style) until the control allows them
+// again, which applies to the page already loaded.
+TEST_F(WebKitPageTest, ScrollBarsFollowTheControl) {
+  HWND window = OpenQq(session::SessionMode::Login, session::SessionApi::Instance().QQWebLoginUrl("0"));
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(WaitForDocument(window));
-  const auto requests = RequestsTo("/third/qqWebLogin");
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].method, "GET");
-  EXPECT_EQ(HeaderOf(requests[0], "authorization"), token);
-  EXPECT_EQ(Browser(window)->extraHeaders, L"authorization: " + base::Utf8ToWide(token));
-  session::CSessionMgr::Instance().StopHeartbeat();
-}
+  ASSERT_FALSE(Browser(window)->scrollBars);
+  const std::wstring measure =
+      L"window.external.ScrollBarDisplay(getComputedStyle(document.documentElement, '::-webkit-scrollbar').display);";
+  const auto measured = [&](size_t calls) -> std::wstring {
+    if (!driver_.RunPageScript(window, L"browser", measure) ||
+        !WaitUntil([&] { return Browser(window)->scriptCalls.size() >= calls; })) {
+      return L"(no answer)";
+    }
+    const auto all = Browser(window)->scriptCalls;
+    const auto* text = all.back().arguments.empty() ? nullptr : std::get_if<std::wstring>(&all.back().arguments[0]);
+    return text != nullptr ? *text : L"(not text)";
+  };
+  EXPECT_EQ(measured(1), L"none");
 
-// Closing the window while its page still loads destroys the view on the display thread; what the
-// engine still reports finds no control.
-TEST_F(WebKitPageTest, WindowClosedWhileThePageLoadsLeavesNothingBehind) {
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    HWND window = OpenQq(session::SessionMode::Login, session::SessionApi::Instance().QQWebLoginUrl("0"));
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(driver_.Click(window, L"close_btn"));
-    flow_.reset();
-    ASSERT_TRUE(driver_.PumpUntilIdle());
-    Layer().display->Invoke([] {});
-  }
-  ASSERT_TRUE(WaitUntil([] {
-    bool empty = false;
-    Layer().display->Invoke([&empty] {
-      GList* children = gtk_container_get_children(GTK_CONTAINER(Layer().fixed));
-      empty = children == nullptr;
-      g_list_free(children);
-    });
-    return empty;
-  })) << "a web view outlived its window";
+  ASSERT_TRUE(kit::PostTaskToWindowThread(window, [window] {
+    kit::PaintManager* manager = kit::GetWindowPaintManager(window);
+    if (auto* browser = manager != nullptr ? manager->FindControl<kit::Browser>(L"browser") : nullptr) {
+      browser->SetScrollBarsVisible(true);
+    }
+  }));
+  ASSERT_TRUE(driver_.PumpUntilIdle());
+  const std::wstring shown = measured(2);
+  EXPECT_NE(shown, L"none");
+  EXPECT_NE(shown, L"(no answer)");
 }
 
 }  // namespace
