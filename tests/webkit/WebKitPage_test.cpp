@@ -308,5 +308,111 @@ TEST_F(WebKitPageTest, ScrollBarsFollowTheControl) {
   EXPECT_NE(shown, L"(no answer)");
 }
 
+// A certificate no trusted CA signed stops the page: another server with a CA of its own, and this
+// server once its CA is no longer the extra CA. Either way the document never completes, the
+// window keeps its loading line and the server hears no request.
+TEST_F(WebKitPageTest, PageOfAnUntrustedServerDoesNotLoad) {
+  orrin::test::TempDir otherData;
+  accountserver::AccountServer other(accountserver::ServerConfig{.dataDir = otherData.Path()});
+  ASSERT_TRUE(other.Start());
+  struct Case {
+    const char* name;
+    std::string address;
+    std::string extraCa;
+    accountserver::AccountServer* server;
+  };
+  const Case cases[] = {
+      {"another CA", other.BaseUrl() + "/third/qqWebLogin?bind=0", Server().CaFile(), &other},
+      {"no extra CA", Url("/third/qqWebLogin?bind=0"), "", &Server()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    net::SetConfiguredCaFile(c.extraCa);
+    orrin::test::ScopedLogCapture log;
+    c.server->ClearRecords();
+    HWND window = OpenQq(session::SessionMode::Login, c.address);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([&] {
+      for (const auto& line : log.Messages()) {
+        if (line.find("Web page not loaded") != std::string::npos) {
+          return true;
+        }
+      }
+      return false;
+    })) << "the failed load was not reported";
+    ASSERT_TRUE(driver_.PumpUntilIdle());
+    bool refused = false;
+    for (const auto& line : log.Messages()) {
+      refused = refused || line.find("certificate is not trusted") != std::string::npos;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(Browser(window)->documentComplete);
+    EXPECT_TRUE(Loading(window));
+    EXPECT_TRUE(c.server->Requests().empty()) << "a request went out over the untrusted connection";
+    flow_.reset();
+    ASSERT_TRUE(driver_.PumpUntilIdle());
+  }
+  net::SetConfiguredCaFile(Server().CaFile());
+}
+
+// From the account centre the page request carries the session's token line, given to Navigate as
+// the extra header.
+TEST_F(WebKitPageTest, NavigateHeadersReachTheServer) {
+  int32_t errnoValue = 1;
+  ASSERT_TRUE(session::SessionApi::Instance().VisitorRegister(errnoValue));
+  ASSERT_EQ(errnoValue, 0);
+  const std::string token = session::CSessionMgr::Instance().Token();
+  Server().ClearRecords();
+  HWND window = OpenQq(session::SessionMode::UserPage, session::SessionApi::Instance().QQWebLoginUrl("1"));
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitForDocument(window));
+  const auto requests = RequestsTo("/third/qqWebLogin");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(HeaderOf(requests[0], "authorization"), token);
+  EXPECT_EQ(Browser(window)->extraHeaders, L"authorization: " + base::Utf8ToWide(token));
+  session::CSessionMgr::Instance().StopHeartbeat();
+}
+
+// Closing the window destroys its web view on the display thread and lets go of it (its last
+// reference goes), whether the page is still loading or has loaded; what the engine still reports
+// finds no control.
+TEST_F(WebKitPageTest, ClosingTheWindowReleasesTheView) {
+  for (const bool loaded : {false, true, false}) {
+    SCOPED_TRACE(loaded ? "loaded" : "loading");
+    HWND window = OpenQq(session::SessionMode::Login, session::SessionApi::Instance().QQWebLoginUrl("0"));
+    ASSERT_NE(window, nullptr);
+    if (loaded) {
+      ASSERT_TRUE(WaitForDocument(window));
+    }
+    // The view of this window, watched until it is finalised.
+    auto watched = std::make_shared<gpointer>(nullptr);
+    ASSERT_TRUE(WaitUntil([&] {
+      Layer().display->Invoke([watched] {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(Layer().fixed));
+        if (children != nullptr && *watched == nullptr) {
+          *watched = children->data;
+          g_object_add_weak_pointer(G_OBJECT(*watched), watched.get());
+        }
+        g_list_free(children);
+      });
+      return *watched != nullptr;
+    })) << "the view never reached the layer";
+    ASSERT_TRUE(driver_.Click(window, L"close_btn"));
+    flow_.reset();
+    ASSERT_TRUE(driver_.PumpUntilIdle());
+    ASSERT_TRUE(WaitUntil([&] {
+      bool released = false;
+      Layer().display->Invoke([&] { released = *watched == nullptr; });
+      return released;
+    })) << "the web view outlived its window";
+    Layer().display->Invoke([] {
+      GList* children = gtk_container_get_children(GTK_CONTAINER(Layer().fixed));
+      EXPECT_EQ(children, nullptr);
+      g_list_free(children);
+    });
+  }
+}
+
 }  // namespace
 }  // namespace orrin::ui::e2e
