@@ -308,6 +308,57 @@ TEST_F(WebKitPageTest, ScrollBarsFollowTheControl) {
   EXPECT_NE(shown, L"(no answer)");
 }
 
+// A right click reaches the page (its contextmenu event fires) but no menu is shown.
+TEST_F(WebKitPageTest, RightClickShowsNoMenu) {
+  HWND window = OpenQq(session::SessionMode::Login, session::SessionApi::Instance().QQWebLoginUrl("0"));
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitForDocument(window));
+  ASSERT_TRUE(driver_.RunPageScript(
+      window, L"browser", L"document.addEventListener('contextmenu', function () { window.external.Menu(); });"));
+  const auto menuShown = [] {
+    bool shown = false;
+    Layer().display->Invoke([&shown] {
+      GList* windows = gtk_window_list_toplevels();
+      for (GList* item = windows; item != nullptr; item = item->next) {
+        shown = shown || (gtk_widget_get_visible(GTK_WIDGET(item->data)) &&
+                          gtk_window_get_window_type(GTK_WINDOW(item->data)) == GTK_WINDOW_POPUP);
+      }
+      g_list_free(windows);
+    });
+    return shown;
+  };
+  ASSERT_FALSE(menuShown());
+  const auto click = [](GdkEventType type) {
+    Layer().display->Invoke([type] {
+      GList* children = gtk_container_get_children(GTK_CONTAINER(Layer().fixed));
+      GtkWidget* view = children != nullptr ? GTK_WIDGET(children->data) : nullptr;
+      g_list_free(children);
+      GdkWindow* target = view != nullptr ? gtk_widget_get_window(view) : nullptr;
+      if (target == nullptr) {
+        return;
+      }
+      GdkEvent* event = gdk_event_new(type);
+      event->button.window = GDK_WINDOW(g_object_ref(target));
+      event->button.send_event = TRUE;
+      event->button.time = GDK_CURRENT_TIME;
+      event->button.button = 3;
+      event->button.x = 40;
+      event->button.y = 40;
+      gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+      gtk_widget_event(view, event);
+      gdk_event_free(event);
+    });
+  };
+  ASSERT_TRUE(WaitUntil([&] {
+    click(GDK_BUTTON_PRESS);
+    click(GDK_BUTTON_RELEASE);
+    const auto calls = Browser(window)->scriptCalls;
+    return !calls.empty() && calls.back().name == L"Menu";
+  })) << "the right click never reached the page";
+  // The page has had its event; give the engine's answer time to come back before looking.
+  EXPECT_FALSE(WaitUntil(menuShown, 2s)) << "a context menu was shown";
+}
+
 // A certificate no trusted CA signed stops the page: another server with a CA of its own, and this
 // server once its CA is no longer the extra CA. Either way the document never completes, the
 // window keeps its loading line and the server hears no request.
