@@ -182,7 +182,8 @@ class WebKitPageTest : public PasswordLoginTest {
 // window.external.LoginFinish, and the window stores the token the server issued.
 TEST_F(WebKitPageTest, QqPageCallsLoginFinishAndTheSessionHoldsTheToken) {
   session::CSessionMgr::Instance().ResetUserData();
-  const std::string identity = "qq_webkit_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  const std::string identity =
+      "qq_webkit_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
   HWND window = OpenQq(session::SessionMode::Login, session::SessionApi::Instance().QQWebLoginUrl("0"));
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(WaitForDocument(window)) << "the QQ page did not load in the web view";

@@ -299,7 +299,7 @@ void WebKitView::Navigate(const std::string& url, HeaderLines headers) {
   url_ = url;
   headers_ = std::move(headers);
   origin_ = OriginOf(url_.c_str());
-  tlsExceptionTried_ = false;
+  tlsHostsTried_.clear();
   Place();
   Load();
 }
@@ -432,12 +432,11 @@ gboolean WebKitView::OnLoadFailed(WebKitWebView* /*view*/, WebKitLoadEvent /*eve
 gboolean WebKitView::OnTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* certificate,
                                  GTlsCertificateFlags errors, gpointer self) {
   auto& me = *static_cast<WebKitView*>(self);
-  if (!me.tlsExceptionTried_ && VerifiesWithExtraCa(certificate, uri, me.caFile_)) {
+  const std::string host = HostOf(uri);
+  if (me.tlsHostsTried_.insert(host).second && VerifiesWithExtraCa(certificate, uri, me.caFile_)) {
     // Trusted by the extra CA: exactly this certificate for exactly this host, then load again
     // once this failed load has finished.
-    me.tlsExceptionTried_ = true;
-    webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), certificate,
-                                                      HostOf(uri).c_str());
+    webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), certificate, host.c_str());
     me.reloadAfterTls_ = true;
     me.loadFailed_ = true;
     return TRUE;

@@ -24,9 +24,10 @@
 // the system's roots and never loads past a TLS error (its TLS error policy is "fail"); when it
 // refuses a certificate, the view verifies the presented chain against the extra CA file
 // (BrowserTrust.h) for the page's host and port and, only when that verifies, allows exactly that
-// certificate for that host and loads again, once per navigation. A view keeps the extra CA file
-// named when it was made, as an open connection of the transport keeps the store it was verified
-// with; views made under another file share none of the certificates allowed under the old one.
+// certificate for that host and loads again, once per host and navigation. A view keeps the extra
+// CA file named when it was made, as an open connection of the transport keeps the store it was
+// verified with; views made under another file share none of the certificates allowed under the
+// old one. Pages also run in WebKit's sandbox (bubblewrap).
 //
 // Web data (cookies, cache, local storage) is kept in memory only, in web contexts shared by the
 // views of the process: nothing is written under the player's home folder, and every run of the
@@ -40,6 +41,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,7 +114,7 @@ class WebKitView {
   std::string origin_;  // of the address navigated to; script calls are taken from it only
   bool loadFailed_ = false;
   bool reloadAfterTls_ = false;
-  bool tlsExceptionTried_ = false;
+  std::set<std::string> tlsHostsTried_;  // hosts whose certificate was checked in this navigation
   bool tlsRefused_ = false;  // the failing load's certificate was refused
 };
 
