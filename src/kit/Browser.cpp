@@ -70,7 +70,11 @@ void Browser::SetManager(PaintManager* manager, Control* parent) {
   }
   site_ = std::make_shared<BrowserSite>(manager->GetPaintWindow(), this);
   peer_ = ActiveBackend().CreateBrowserPeer(*this);
-  peer_->SetScrollBarsVisible(scrollBars_);
+  // A backend that could not make an engine leaves the control without one: it keeps its state
+  // and loads nothing.
+  if (peer_) {
+    peer_->SetScrollBarsVisible(scrollBars_);
+  }
   if (!homePage_.empty() && url_.empty()) {
     Navigate(homePage_);
   }

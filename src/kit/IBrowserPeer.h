@@ -31,6 +31,10 @@ class IBrowserPeer {
   // not named keep the page's values) and submits it, which loads the answer as the new document.
   // False when the engine cannot (no page, no form, or an engine that leaves this to a person).
   virtual bool SubmitForm(const std::vector<std::pair<std::wstring, std::wstring>>& /*fields*/) { return false; }
+  // Plays the person at the page too: runs `script` in the loaded page as the page's own script
+  // would run (a click on one of its buttons, say), without waiting for it. False when the engine
+  // runs no script or has no page loaded.
+  virtual bool RunScript(std::wstring_view /*script*/) { return false; }
 };
 
 }  // namespace orrin::kit

@@ -3,12 +3,14 @@
 #include <gtk/gtk.h>
 
 #include <condition_variable>
+#include <deque>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "base/CSdkLogger.h"
+#include "base/Mutex.h"
 
 namespace orrin::kit::gtk {
 
@@ -16,13 +18,30 @@ namespace {
 
 std::thread::id g_displayThreadId;  // written once before Open returns the display
 
-struct PostedWork {
-  std::function<void()> work;
+// Work handed to the display thread waits here, in order; each idle source runs the oldest. The
+// hand-over goes through this mutex rather than only through GLib's main context, whose own locking
+// the thread sanitizer cannot see. Never destroyed: the display thread outlives static objects.
+struct PostedQueue {
+  base::Mutex mutex;
+  std::deque<std::function<void()>> work ORRIN_GUARDED_BY(mutex);
 };
 
-gboolean RunPostedWork(gpointer data) {
-  std::unique_ptr<PostedWork> posted(static_cast<PostedWork*>(data));
-  posted->work();
+PostedQueue& Posted() {
+  static auto* const queue = new PostedQueue;
+  return *queue;
+}
+
+gboolean RunPostedWork(gpointer /*unused*/) {
+  std::function<void()> work;
+  {
+    base::MutexLock guard(Posted().mutex);
+    if (Posted().work.empty()) {
+      return G_SOURCE_REMOVE;
+    }
+    work = std::move(Posted().work.front());
+    Posted().work.pop_front();
+  }
+  work();
   return G_SOURCE_REMOVE;
 }
 
@@ -52,12 +71,14 @@ bool GtkDisplay::Start() {
   std::thread([&] {
     const bool ok = gtk_init_check(nullptr, nullptr) != FALSE;
     {
+      // Notified under the lock: Start's frame, which holds the condition variable, may end as soon
+      // as the lock is free.
       std::lock_guard guard(mutex);
       g_displayThreadId = std::this_thread::get_id();
       opened = ok;
       answered = true;
+      started.notify_one();
     }
-    started.notify_one();
     if (ok) {
       gtk_main();
     }
@@ -81,10 +102,12 @@ void GtkDisplay::Invoke(const std::function<void()>& work) {
   Post([&] {
     work();
     {
+      // Notified under the lock: the caller's frame, which holds the condition variable, may end as
+      // soon as the lock is free.
       std::lock_guard guard(mutex);
       finished = true;
+      done.notify_one();
     }
-    done.notify_one();
   });
   std::unique_lock lock(mutex);
   done.wait(lock, [&] { return finished; });
@@ -92,7 +115,11 @@ void GtkDisplay::Invoke(const std::function<void()>& work) {
 
 void GtkDisplay::Post(std::function<void()> work) {
   // An idle source always queues, even on the display thread itself, so posted work keeps its order.
-  g_idle_add_full(G_PRIORITY_DEFAULT, RunPostedWork, new PostedWork{std::move(work)}, nullptr);
+  {
+    base::MutexLock guard(Posted().mutex);
+    Posted().work.push_back(std::move(work));
+  }
+  g_idle_add_full(G_PRIORITY_DEFAULT, RunPostedWork, nullptr, nullptr);
 }
 
 bool GtkDisplay::OnDisplayThread() const {

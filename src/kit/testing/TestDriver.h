@@ -135,6 +135,10 @@ class TestDriver {
                               std::vector<std::pair<std::wstring, std::wstring>> fields = {});
   [[nodiscard]] std::optional<ScriptCallResult> CallScript(HWND window, std::wstring_view browser,
                                                            std::wstring_view method, std::vector<ScriptValue> arguments);
+  // Runs `script` in the page of a browser control whose engine runs script (a click on one of the
+  // page's buttons, say); fails where the engine cannot. Returns once the engine has it, not when
+  // the script has run.
+  DriverResult RunPageScript(HWND window, std::wstring_view browser, std::wstring_view script);
 
   // Message boxes (headless backend).
   void AnswerNextMessageBox(int answer);
