@@ -60,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // else here, and the decoder reads it before it looks at the text, so values that are not even
   // Base64 (refused right after the key is read) stop at the Base64 layer.
   if (const std::optional<std::string> bytes = orrin::net::Base64Decode(input)) {
-    ORRIN_FUZZ_CHECK(orrin::net::Base64Encode(*bytes) == input);
+    // Texts whose last letter carries stray low bits ("QR==" for "QQ==") decode as well, so only the
+    // bytes, not the text, must survive a second pass.
+    ORRIN_FUZZ_CHECK(orrin::net::Base64Decode(orrin::net::Base64Encode(*bytes)) == bytes);
     const std::string line = orrin::net::RsaDecryptBase64(keys.privatePem, input);
     ORRIN_FUZZ_CHECK(line.empty() || !bytes->empty());
     (void)orrin::net::TokenValueOfLine(line);
