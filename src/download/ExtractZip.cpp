@@ -16,6 +16,7 @@
 #include "base/CSdkLogger.h"
 #include "base/Text.h"
 #include "download/DownloadState.h"
+#include "download/ZipEntryPath.h"
 #include "platform/DesktopEntries.h"
 #include "stats/StaticWrapper.h"
 
@@ -54,47 +55,6 @@ class FileDescriptor {
  private:
   int fd_;
 };
-
-// An entry's name as the relative path it may be written to; nothing when it would leave the
-// destination. Separators are '/' and '\' alike; "." and empty components are dropped.
-struct EntryPath {
-  std::string relative;  // components joined with '/', without a trailing '/'
-  bool directory = false;
-};
-
-std::optional<EntryPath> SafeEntryPath(std::string name) {
-  std::replace(name.begin(), name.end(), '\\', '/');
-  EntryPath path;
-  path.directory = !name.empty() && name.back() == '/';
-  if (name.empty() || name.front() == '/') {
-    return std::nullopt;  // absolute
-  }
-  std::string_view rest(name);
-  bool first = true;
-  while (!rest.empty()) {
-    const size_t slash = rest.find('/');
-    const std::string_view component = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (first && component.size() >= 2 && component[1] == ':') {
-      return std::nullopt;  // drive-qualified
-    }
-    first = false;
-    if (component == "..") {
-      return std::nullopt;
-    }
-    if (component.empty() || component == ".") {
-      continue;
-    }
-    if (!path.relative.empty()) {
-      path.relative += '/';
-    }
-    path.relative += component;
-  }
-  if (path.relative.empty() && !path.directory) {
-    return std::nullopt;
-  }
-  return path;
-}
 
 // Creates the folders of `relative` below `destination`, refusing to pass through anything that is
 // not a real folder (a link planted in the tree would lead outside). True when all exist.

@@ -14,6 +14,10 @@ namespace orrin::kit {
 
 namespace {
 
+// Real layouts nest a handful of containers. The tree is built, laid out, painted and destroyed
+// recursively, so a layout nested without bound would overflow the stack; it fails instead.
+constexpr int kMaxNesting = 64;
+
 class Builder {
  public:
   Builder(std::string_view xml, std::string_view name) : xml_(xml), name_(name) {}
@@ -64,7 +68,7 @@ class Builder {
       error = Where(node.offset_debug()) + ": <Window> holds a second control tree <" + std::string(element) + ">";
       return false;
     }
-    layout.root = BuildControl(node, error);
+    layout.root = BuildControl(node, 1, error);
     return layout.root != nullptr;
   }
 
@@ -82,7 +86,11 @@ class Builder {
     layout.fonts.push_back(std::move(font));
   }
 
-  std::unique_ptr<Control> BuildControl(const pugi::xml_node node, std::string& error) {
+  std::unique_ptr<Control> BuildControl(const pugi::xml_node node, int depth, std::string& error) {
+    if (depth > kMaxNesting) {
+      error = Where(node.offset_debug()) + ": controls nested deeper than " + std::to_string(kMaxNesting) + " levels";
+      return nullptr;
+    }
     auto control = CreateControl(Wide(node.name()));
     if (!control) {
       error = Where(node.offset_debug()) + ": unknown control <" + node.name() + ">";
@@ -97,10 +105,11 @@ class Builder {
                      attribute.value(), node.name());
       }
     }
-    return AddChildren(node, std::move(control), error);
+    return AddChildren(node, std::move(control), depth, error);
   }
 
-  std::unique_ptr<Control> AddChildren(const pugi::xml_node node, std::unique_ptr<Control> control, std::string& error) {
+  std::unique_ptr<Control> AddChildren(const pugi::xml_node node, std::unique_ptr<Control> control, int depth,
+                                       std::string& error) {
     auto* container = dynamic_cast<Container*>(control.get());
     for (const pugi::xml_node child : node.children()) {
       if (child.type() != pugi::node_element) {
@@ -110,7 +119,7 @@ class Builder {
         error = Where(child.offset_debug()) + ": <" + node.name() + "> cannot hold <" + child.name() + ">";
         return nullptr;
       }
-      auto built = BuildControl(child, error);
+      auto built = BuildControl(child, depth + 1, error);
       if (!built) {
         return nullptr;
       }

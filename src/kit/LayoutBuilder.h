@@ -9,8 +9,9 @@
 // The root element is Window; its attributes are the window's (size, caption and any other are
 // kept). Font elements declare the window's fonts (id, name, size, bold, italic, underline,
 // default; without an id a font takes the next index). Exactly one control element holds the tree;
-// only containers may hold children. An unknown element, a second tree or children under a plain
-// control fail the whole layout, with the layout's name and the line in the message. Unknown
+// only containers may hold children. An unknown element, a second tree, children under a plain
+// control or controls nested more than 64 deep fail the whole layout, with the layout's name and
+// the line in the message. Unknown
 // attributes are kept on the control; malformed values of known ones are logged and skipped.
 
 #include <memory>

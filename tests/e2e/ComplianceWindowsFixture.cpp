@@ -28,9 +28,6 @@ constexpr orrin::test::StandIn kStandIns[] = {
     {WndKind::AccountSettings, L"AccountSetting", L"AccountSetting.xml"},
 };
 
-constexpr WndKind kComplianceKinds[] = {WndKind::Authentication, WndKind::AntiAddictionPlay,
-                                        WndKind::AntiAddictionPay, WndKind::Calendar};
-
 void ResetSessionWindows(session::CSessionMgr& session) {
   session.mode = SessionMode::Login;
   ui::FlowWindows::Instance().downloaderChild = nullptr;

@@ -90,10 +90,19 @@ TEST(LayoutFiles, ParseFontsWindowAttributesAndTheTree) {
   EXPECT_EQ(layout->root->FindByName(L"label_tip")->GetText(), L"提示");
 }
 
+// `depth` containers inside each other, the innermost holding a label.
+std::string NestedLayout(int depth) {
+  std::string xml = "<Window>";
+  for (int i = 0; i < depth; ++i) xml += "<VerticalLayout>\n";
+  xml += "<Label/>";
+  for (int i = 0; i < depth; ++i) xml += "</VerticalLayout>";
+  return xml + "</Window>";
+}
+
 TEST(LayoutFiles, MistakesFailWithLayoutNameAndLine) {
   struct Case {
     const char* what;
-    const char* xml;
+    std::string xml;
     const char* message;
   };
   const Case cases[] = {
@@ -102,6 +111,9 @@ TEST(LayoutFiles, MistakesFailWithLayoutNameAndLine) {
       {"unknown control", "<Window>\n<Container>\n<Fancy/>\n</Container>\n</Window>", "line 3: unknown control <Fancy>"},
       {"children of a plain control", "<Window><Label><Button/></Label></Window>", "<Label> cannot hold <Button>"},
       {"two trees", "<Window><Container/>\n<Container/></Window>", "line 2: <Window> holds a second control tree"},
+      // Built, laid out and destroyed recursively, such a tree overflowed the stack.
+      {"nested without bound", NestedLayout(50000), "line 65: controls nested deeper than 64 levels"},
+      {"one level too deep", NestedLayout(64), "line 65: controls nested deeper than 64 levels"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -109,6 +121,15 @@ TEST(LayoutFiles, MistakesFailWithLayoutNameAndLine) {
     EXPECT_FALSE(LayoutBuilder::Build(c.xml, "x.xml", error));
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
+}
+
+TEST(LayoutFiles, ControlsNestedUpToTheLimitBuild) {
+  std::string error;
+  const auto layout = LayoutBuilder::Build(NestedLayout(63), "deep.xml", error);
+  ASSERT_TRUE(layout) << error;
+  int controls = 0;
+  layout->root->ForEach([&controls](Control&) { ++controls; });
+  EXPECT_EQ(controls, 64);
 }
 
 TEST(LayoutFiles, AnEmptyWindowHasNoTree) {

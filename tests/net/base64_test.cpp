@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "net/Base64.h"
@@ -62,6 +63,22 @@ TEST(Base64Test, RejectsTextOutsideTheSingleLineStandardForm) {
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(Base64Decode(text).has_value());
+  }
+}
+
+// A last letter whose low bits fall beyond the data ("Zh==" next to the canonical "Zg==") decodes
+// to the same bytes: the text does not come back byte for byte, the bytes do.
+TEST(Base64Test, StrayBitsBeforeThePaddingDecodeToTheCanonicalBytes) {
+  const struct {
+    const char* text;
+    const char* canonical;
+  } cases[] = {{"Zh==", "Zg=="}, {"Zm9=", "Zm8="}, {"E6Ea4dL=", "E6Ea4dI="}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<std::string> bytes = Base64Decode(c.text);
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(Base64Encode(*bytes), c.canonical);
+    EXPECT_EQ(Base64Decode(c.canonical), bytes);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "RequestDispatcher.h"
 
+#include "RequestBody.h"
 #include "TlsConnection.h"
 
 #include <algorithm>
@@ -23,28 +24,6 @@ constexpr const char* kCapitalisedToken = "capital-token";
 std::string QueryOf(const std::string& target) {
   const auto question = target.find('?');
   return question == std::string::npos ? std::string() : target.substr(question + 1);
-}
-
-// Reads the body through cpp-httplib's content reader: multipart parts become fields in body
-// order, any other body is kept as it is. False when the body cannot be read or parsed.
-bool ReadBody(const httplib::Request& http, const httplib::ContentReader& reader, FieldList& fields,
-              std::string& body) {
-  if (http.is_multipart_form_data()) {
-    return reader(
-        [&fields](const httplib::MultipartFormData& part) {
-          fields.emplace_back(part.name, std::string());
-          return true;
-        },
-        [&fields](const char* data, size_t length) {
-          if (fields.empty()) return false;
-          fields.back().second.append(data, length);
-          return true;
-        });
-  }
-  return reader([&body](const char* data, size_t length) {
-    body.append(data, length);
-    return true;
-  });
 }
 
 bool HasCommonFields(const ApiRequest& request) {
@@ -104,7 +83,7 @@ void RequestDispatcher::HandleTimed(const httplib::Request& http, httplib::Respo
   RecordedRequest record{http.method, http.path, QueryOf(http.target), connection->RequestHeaders(),
                          {}};
   std::string body;
-  const bool bodyRead = reader == nullptr || ReadBody(http, *reader, record.formFields, body);
+  const bool bodyRead = reader == nullptr || ReadRequestBody(http, *reader, record.formFields, body);
   m_recorder.Record(record);
   if (!bodyRead) {
     response.status = 400;
