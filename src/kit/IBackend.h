@@ -41,6 +41,14 @@ class IBackend {
   // Extent of one line (or of several, split at '\n') of `text` in `font`.
   [[nodiscard]] virtual SIZE MeasureText(std::wstring_view text, const FontInfo& font) const = 0;
 
+  // The player pressed the mouse on `window`'s caption band at `screenPoint`: the window follows
+  // the pointer until the button is released. Called on the window's thread; a backend without a
+  // pointer leaves the window where it is.
+  virtual void BeginMoveDrag(HWND window, POINT screenPoint) {
+    (void)window;
+    (void)screenPoint;
+  }
+
   // A modal message box; returns the ID* value of the chosen button.
   virtual int ShowMessageBox(HWND owner, std::wstring_view text, std::wstring_view caption, UINT type) = 0;
 

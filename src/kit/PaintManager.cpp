@@ -353,6 +353,13 @@ void PaintManager::OnButtonDown(POINT point) {
   if (!IsWindowEnabled(window_)) {
     return;
   }
+  if (IsCaptionAt(point)) {
+    // The window follows the pointer until the button goes up; the backend moves it and tells the
+    // window where it ended.
+    RECT window{};
+    GetWindowRect(window_, &window);
+    ActiveBackend().BeginMoveDrag(window_, POINT{window.left + point.x, window.top + point.y});
+  }
   Control* hit = FindControlAt(point);
   if (hit == nullptr || !hit->IsEnabled()) {
     return;
