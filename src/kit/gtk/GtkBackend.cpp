@@ -49,6 +49,7 @@ struct EntryState {
   bool focused = false;
   uint32_t background = 0xFFFFFF;
   uint32_t textColor = 0x000000;
+  RECT padding{};  // the field's text padding, so typed text starts where the kit draws it
   FontInfo font;
 };
 
@@ -327,7 +328,8 @@ void StyleEntry(GtkWidget* entry, const EntryState& state) {
   std::string family = Utf8(state.font.name);
   family = (family.empty() ? std::string() : "\"" + family + "\", ") + "\"Noto Sans CJK SC\", sans-serif";
   const std::string css = "entry { border: none; box-shadow: none; outline: none; border-radius: 0; min-height: 0; "
-                          "padding: 0 4px; margin: 0; background: " +
+                          "padding: 0 " + std::to_string(std::max(state.padding.right, 0)) + "px 0 " +
+                          std::to_string(std::max(state.padding.left, 0)) + "px; margin: 0; background: " +
                           ColorCss(state.background) + "; background-image: none; color: " +
                           ColorCss(state.textColor) + "; font-family: " + family +
                           "; font-size: " + std::to_string(std::max(state.font.size, 1)) + "px; }";
@@ -406,6 +408,7 @@ std::vector<EntryState> ReadEntries(HWND hwnd, Peer& peer) {
     EntryState state;
     state.key = edit;
     state.rect = edit->GetPos();
+    state.padding = edit->GetTextPadding();
     state.text = edit->GetText();
     auto it = peer.agreed.find(edit);
     state.pushText = it == peer.agreed.end() || it->second != state.text;
@@ -833,6 +836,19 @@ SurfacePtr GtkBackend::LastFrame(HWND window) const {
   }
   base::MutexLock lock(peer->mutex);
   return peer->frame ? SurfacePtr(cairo_surface_reference(peer->frame.get())) : nullptr;
+}
+
+bool GtkBackend::IsOnScreen(HWND window) const {
+  auto peer = FindPeer(window);
+  if (!peer) {
+    return false;
+  }
+  bool mapped = false;
+  display_.Invoke([&] {
+    mapped = peer->window != nullptr && gtk_widget_get_mapped(peer->window) &&
+             gdk_window_is_viewable(gtk_widget_get_window(peer->window));
+  });
+  return mapped;
 }
 
 SurfacePtr GtkBackend::CaptureFromScreen(HWND window) const {

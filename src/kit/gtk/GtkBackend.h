@@ -77,6 +77,8 @@ class GtkBackend final : public IBackend {
   bool AnswerMessageBox(int answer);
   // The window as it was last drawn (its client area); null when it has not been drawn.
   [[nodiscard]] SurfacePtr LastFrame(HWND window) const;
+  // Whether the window's peer is mapped on the screen. Any thread but the display's.
+  [[nodiscard]] bool IsOnScreen(HWND window) const;
   // The window as the X server shows it; null without a shown peer. Any thread but the display's.
   [[nodiscard]] SurfacePtr CaptureFromScreen(HWND window) const;
 
