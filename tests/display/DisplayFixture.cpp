@@ -26,6 +26,18 @@ bool UpdatingReferences() {
   return update != nullptr && std::string(update) == "1";
 }
 
+// A copy of `picture` as ARGB32 (a picture read from the screen or a file may come without alpha).
+kit::gtk::SurfacePtr AsArgb(cairo_surface_t* picture, int width, int height) {
+  kit::gtk::SurfacePtr converted(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  cairo_t* cr = cairo_create(converted.get());
+  cairo_set_source_surface(cr, picture, 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(converted.get());
+  return converted;
+}
+
 bool Masked(const std::vector<kit::RECT>& masks, int x, int y) {
   for (const kit::RECT& mask : masks) {
     if (kit::Contains(mask, kit::POINT{x, y})) {
@@ -92,16 +104,11 @@ void DisplayTest::ExpectLooksLike(cairo_surface_t* picture, const std::string& n
   const int height = cairo_image_surface_get_height(picture);
   ASSERT_EQ(cairo_image_surface_get_width(expected.get()), width) << name << ": other width (" << kept << ")";
   ASSERT_EQ(cairo_image_surface_get_height(expected.get()), height) << name << ": other height (" << kept << ")";
-  kit::gtk::SurfacePtr converted(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-  cairo_t* cr = cairo_create(converted.get());
-  cairo_set_source_surface(cr, expected.get(), 0, 0);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(converted.get());
-  const unsigned char* actualData = cairo_image_surface_get_data(picture);
+  const auto actual = AsArgb(picture, width, height);
+  const auto converted = AsArgb(expected.get(), width, height);
+  const unsigned char* actualData = cairo_image_surface_get_data(actual.get());
   const unsigned char* expectedData = cairo_image_surface_get_data(converted.get());
-  const int actualStride = cairo_image_surface_get_stride(picture);
+  const int actualStride = cairo_image_surface_get_stride(actual.get());
   const int expectedStride = cairo_image_surface_get_stride(converted.get());
   long differing = 0;
   long compared = 0;

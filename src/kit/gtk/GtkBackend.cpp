@@ -741,6 +741,13 @@ int GtkBackend::ShowMessageBox(HWND owner, std::wstring_view text, std::wstring_
     }
     gtk_window_set_title(GTK_WINDOW(dialog), Utf8(state->box.caption).c_str());
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_position(GTK_WINDOW(dialog), parent != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+    // Marks the box as drawn once, for pictures of it.
+    g_signal_connect_after(dialog, "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t*, gpointer) -> gboolean {
+                             g_object_set_data(G_OBJECT(widget), "orrin-drawn", widget);
+                             return FALSE;
+                           }),
+                           nullptr);
     state->dialog = dialog;
     auto* held = new std::shared_ptr<MessageBoxState>(state);
     g_signal_connect_data(
@@ -851,23 +858,52 @@ bool GtkBackend::IsOnScreen(HWND window) const {
   return mapped;
 }
 
-SurfacePtr GtkBackend::CaptureFromScreen(HWND window) const {
-  auto peer = FindPeer(window);
-  if (!peer) {
+namespace {
+
+// Display thread: `widget`'s window as the X server shows it.
+SurfacePtr CaptureWidget(GtkWidget* widget) {
+  if (widget == nullptr || !gtk_widget_get_mapped(widget)) {
     return nullptr;
   }
   SurfacePtr captured;
-  display_.Invoke([&] {
-    if (peer->window == nullptr || !gtk_widget_get_visible(peer->window)) {
-      return;
-    }
-    GdkWindow* gdkWindow = gtk_widget_get_window(peer->window);
+  {
+    GdkWindow* gdkWindow = gtk_widget_get_window(widget);
     const int width = gdk_window_get_width(gdkWindow);
     const int height = gdk_window_get_height(gdkWindow);
     GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdkWindow, 0, 0, width, height);
     if (pixbuf != nullptr) {
       captured.reset(gdk_cairo_surface_create_from_pixbuf(pixbuf, 1, nullptr));
       g_object_unref(pixbuf);
+    }
+  }
+  return captured;
+}
+
+}  // namespace
+
+SurfacePtr GtkBackend::CaptureFromScreen(HWND window) const {
+  auto peer = FindPeer(window);
+  if (!peer) {
+    return nullptr;
+  }
+  SurfacePtr captured;
+  display_.Invoke([&] { captured = CaptureWidget(peer->window); });
+  return captured;
+}
+
+SurfacePtr GtkBackend::CaptureMessageBox() const {
+  std::shared_ptr<MessageBoxState> state;
+  {
+    base::MutexLock lock(impl_->mutex);
+    if (impl_->boxes.empty()) {
+      return nullptr;
+    }
+    state = impl_->boxes.front();
+  }
+  SurfacePtr captured;
+  display_.Invoke([&] {
+    if (state->dialog != nullptr && g_object_get_data(G_OBJECT(state->dialog), "orrin-drawn") != nullptr) {
+      captured = CaptureWidget(state->dialog);
     }
   });
   return captured;

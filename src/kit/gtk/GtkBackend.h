@@ -75,6 +75,8 @@ class GtkBackend final : public IBackend {
   // Answers the oldest open message box as if its button `answer` (IDOK, IDCANCEL, ...) was
   // pressed. False when no box is open.
   bool AnswerMessageBox(int answer);
+  // The oldest open message box as the X server shows it; null when none is on the screen yet.
+  [[nodiscard]] SurfacePtr CaptureMessageBox() const;
   // The window as it was last drawn (its client area); null when it has not been drawn.
   [[nodiscard]] SurfacePtr LastFrame(HWND window) const;
   // Whether the window's peer is mapped on the screen. Any thread but the display's.
