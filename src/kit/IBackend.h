@@ -49,6 +49,14 @@ class IBackend {
     (void)screenPoint;
   }
 
+  // The pointer rests on a control of `window` whose tooltip is `text` (empty: on none). Called on
+  // the window's thread when the control under the pointer changes; a backend without a pointer
+  // shows nothing.
+  virtual void ShowToolTip(HWND window, std::wstring_view text) {
+    (void)window;
+    (void)text;
+  }
+
   // A modal message box; returns the ID* value of the chosen button.
   virtual int ShowMessageBox(HWND owner, std::wstring_view text, std::wstring_view caption, UINT type) = 0;
 

@@ -686,6 +686,19 @@ void GtkBackend::BeginMoveDrag(HWND window, POINT screenPoint) {
   });
 }
 
+void GtkBackend::ShowToolTip(HWND window, std::wstring_view text) {
+  auto peer = FindPeer(window);
+  if (!peer) {
+    return;
+  }
+  // GTK shows it after the usual hover delay beside the pointer, and hides it when it moves on.
+  display_.Post([peer, text = Utf8(text)] {
+    if (peer->area != nullptr) {
+      gtk_widget_set_tooltip_text(peer->area, text.empty() ? nullptr : text.c_str());
+    }
+  });
+}
+
 int GtkBackend::ShowMessageBox(HWND owner, std::wstring_view text, std::wstring_view caption, UINT type) {
   auto state = std::make_shared<MessageBoxState>();
   state->box = OpenMessageBox{owner, std::wstring(text), std::wstring(caption), type};

@@ -67,6 +67,7 @@ class GtkBackend final : public IBackend {
   int ShowMessageBox(HWND owner, std::wstring_view text, std::wstring_view caption, UINT type) override;
   [[nodiscard]] std::unique_ptr<IBrowserPeer> CreateBrowserPeer(Browser& control) override;
   void BeginMoveDrag(HWND window, POINT screenPoint) override;
+  void ShowToolTip(HWND window, std::wstring_view text) override;
 
   [[nodiscard]] GtkDisplay& Display() const { return display_; }
 
