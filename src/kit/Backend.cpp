@@ -83,6 +83,7 @@ IBackend& ActiveBackend() {
     SDK_LOG_WARN("Window backend \"%s\" unknown or unavailable; using headless", name.c_str());
     backend = MakeBackend("headless");
   }
+  SDK_LOG_INFO("Window backend \"%.*s\"", static_cast<int>(backend->Name().size()), backend->Name().data());
   return *Install(std::move(backend));
 }
 

@@ -1,6 +1,7 @@
 #include "kit/gtk/GtkBackend.h"
 
 #include <gdk/gdk.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -483,6 +484,39 @@ void BuildPeer(const std::shared_ptr<Peer>& peer) {
   peer->scale.store(std::max(1, gtk_widget_get_scale_factor(window)));
 }
 
+// Without a compositor an RGBA window shows black where it draws nothing. There the window is cut
+// to the pixels it drew, so shadows and rounded corners show what lies behind, and a window that
+// draws nothing at all (the background window over a game) is not seen.
+void ShapeToFrame(Peer& peer) {
+  if (peer.window == nullptr || gdk_screen_is_composited(gtk_widget_get_screen(peer.window))) {
+    return;
+  }
+  cairo_region_t* region = nullptr;
+  {
+    base::MutexLock lock(peer.mutex);
+    if (!peer.frame) {
+      return;
+    }
+    region = gdk_cairo_region_create_from_surface(peer.frame.get());
+  }
+  gtk_widget_shape_combine_region(peer.window, region);
+  cairo_region_destroy(region);
+}
+
+// An X11 window the kit did not create (a game's window handed over as its handle): null on
+// another display server or for a handle that names no window.
+GdkWindow* ForeignWindow(HWND handle) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display) || handle == nullptr) {
+    return nullptr;
+  }
+  const auto xid = static_cast<Window>(reinterpret_cast<uintptr_t>(handle));
+  gdk_x11_display_error_trap_push(display);
+  GdkWindow* window = gdk_x11_window_foreign_new_for_display(display, xid);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  return window;
+}
+
 void ApplyState(Peer& peer) {
   if (peer.window == nullptr) {
     return;
@@ -500,6 +534,12 @@ void ApplyState(Peer& peer) {
   if (info->owner != nullptr) {
     if (auto owner = FindPeer(info->owner); owner && owner->window != nullptr) {
       gtk_window_set_transient_for(window, GTK_WINDOW(owner->window));
+    } else if (!IsWindow(info->owner)) {
+      // Owned by the game's own window: kept above it where the window manager allows.
+      if (GdkWindow* foreign = ForeignWindow(info->owner); foreign != nullptr) {
+        gdk_window_set_transient_for(gtk_widget_get_window(peer.window), foreign);
+        g_object_unref(foreign);
+      }
     }
   }
   gtk_widget_set_size_request(peer.area, std::max(Width(info->rect), 1), std::max(Height(info->rect), 1));
@@ -515,8 +555,9 @@ void ApplyState(Peer& peer) {
     gtk_window_move(window, wanted.x, wanted.y);
   }
   gtk_widget_set_sensitive(peer.layer, info->enabled ? TRUE : FALSE);
-  const bool shown = info->visible && !info->minimized;
-  if (info->visible) {
+  // A window of no size (the background window of a flow without a game window) has nothing to show.
+  const bool sized = Width(info->rect) > 0 && Height(info->rect) > 0;
+  if (info->visible && sized) {
     if (!gtk_widget_get_visible(peer.window)) {
       gtk_window_move(window, wanted.x, wanted.y);
       gtk_widget_show_all(peer.window);
@@ -531,7 +572,6 @@ void ApplyState(Peer& peer) {
   } else if (gtk_widget_get_visible(peer.window)) {
     gtk_widget_hide(peer.window);
   }
-  (void)shown;
 }
 
 void DestroyPeer(Peer& peer) {
@@ -660,10 +700,28 @@ std::unique_ptr<IPainter> GtkBackend::BeginPaint(HWND window) {
                                           display->Post([peer, entries] {
                                             ApplyEntries(*peer, *entries);
                                             if (peer->area != nullptr) {
+                                              ShapeToFrame(*peer);
                                               gtk_widget_queue_draw(peer->area);
                                             }
                                           });
                                         });
+}
+
+bool GtkBackend::ForeignWindowRect(HWND window, RECT& rect) const {
+  bool found = false;
+  display_.Invoke([&] {
+    GdkWindow* foreign = ForeignWindow(window);
+    if (foreign == nullptr) {
+      return;
+    }
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(foreign, &x, &y);
+    rect = RECT{x, y, x + gdk_window_get_width(foreign), y + gdk_window_get_height(foreign)};
+    found = true;
+    g_object_unref(foreign);
+  });
+  return found;
 }
 
 SIZE GtkBackend::MeasureText(std::wstring_view text, const FontInfo& font) const {

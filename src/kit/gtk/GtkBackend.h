@@ -68,6 +68,7 @@ class GtkBackend final : public IBackend {
   [[nodiscard]] std::unique_ptr<IBrowserPeer> CreateBrowserPeer(Browser& control) override;
   void BeginMoveDrag(HWND window, POINT screenPoint) override;
   void ShowToolTip(HWND window, std::wstring_view text) override;
+  bool ForeignWindowRect(HWND window, RECT& rect) const override;
 
   [[nodiscard]] GtkDisplay& Display() const { return display_; }
 
