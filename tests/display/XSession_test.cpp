@@ -3,6 +3,7 @@
 // clicking 登 录, dragging the window by its caption. What the X server shows is what the window
 // drew.
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -139,6 +140,46 @@ TEST_F(XSessionTest, ADragOnTheCaptionMovesTheWindow) {
   kit::GetWindowRect(login, &after);
   EXPECT_TRUE(moved) << "from " << before.left << "," << before.top << " to " << after.left << "," << after.top;
   EXPECT_EQ(kit::Width(after), kit::Width(before));
+}
+
+}  // namespace
+}  // namespace orrin::ui::e2e
+
+namespace orrin::ui::e2e {
+namespace {
+
+// The entries over the fields carry the fields' set-up: place, limit, mask, hint, tab; text the
+// window sets itself shows in them.
+TEST_F(XSessionTest, EachFieldHasAnEntryWithItsSetUp) {
+  const HWND window = Open(SessionMode::Login, WndKind::ImmediateRegister, L"ImmRegister");
+  ASSERT_NE(window, nullptr);
+  kit::gtk::GtkBackend& display = *kit::gtk::ActiveGtkBackend();
+  std::vector<kit::gtk::ShownEntry> entries;
+  ASSERT_TRUE(WaitFor([&] { return (entries = display.EntriesOf(window)).size() == 3; }));
+  for (const std::wstring field : {L"accEdit", L"pswEdit", L"pswConfirmEdit"}) {
+    SCOPED_TRACE(base::WideToUtf8(field));
+    const auto control = driver_.ReadControl(window, field);
+    ASSERT_TRUE(control.has_value());
+    auto it = std::find_if(entries.begin(), entries.end(),
+                           [&](const kit::gtk::ShownEntry& entry) { return entry.rect == control->rect; });
+    ASSERT_NE(it, entries.end()) << "no entry over the field";
+    EXPECT_TRUE(it->visible);
+    EXPECT_EQ(it->hint, control->hint);
+    EXPECT_EQ(it->maxLength, control->limit);
+    EXPECT_EQ(it->masked, control->password);
+    EXPECT_EQ(it->wantsTab, control->wantTab);
+    EXPECT_TRUE(it->editable);
+  }
+  // Text the window puts into a field itself appears in its entry.
+  ASSERT_TRUE(driver_.Type(window, L"accEdit", L"player09"));
+  ASSERT_TRUE(WaitFor([&] {
+    for (const auto& entry : display.EntriesOf(window)) {
+      if (entry.text == L"player09") {
+        return true;
+      }
+    }
+    return false;
+  }));
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ struct Peer {
   bool buttonDown = false;
   bool iconified = false;
   bool settingEntry = false;  // an entry's text is being set from the kit: no copy back
+  const RichEdit* kitFocus = nullptr;  // the field the kit had focused at the last sync
 
   std::atomic<int> scale{1};
 
@@ -342,6 +343,7 @@ void ApplyEntries(Peer& peer, const std::vector<EntryState>& states) {
     return;
   }
   std::map<const RichEdit*, GtkWidget*> kept;
+  const RichEdit* focused = nullptr;
   for (const EntryState& state : states) {
     GtkWidget* entry = nullptr;
     if (auto it = peer.entries.find(state.key); it != peer.entries.end()) {
@@ -380,8 +382,14 @@ void ApplyEntries(Peer& peer, const std::vector<EntryState>& states) {
       peer.settingEntry = false;
     }
     gtk_widget_show(entry);
-    if (state.focused && !gtk_widget_has_focus(entry) && gtk_window_is_active(GTK_WINDOW(peer.window))) {
+    // The kit moved its focus to this field (Tab, or the window chose it): the entry takes the
+    // keyboard. Only on a change, so a click into another entry is not undone by a paint that
+    // ran before the kit heard of it.
+    if (state.focused && peer.kitFocus != state.key) {
       gtk_widget_grab_focus(entry);
+    }
+    if (state.focused) {
+      focused = state.key;
     }
     kept.emplace(state.key, entry);
   }
@@ -390,6 +398,7 @@ void ApplyEntries(Peer& peer, const std::vector<EntryState>& states) {
     gtk_widget_destroy(entry);
   }
   peer.entries = std::move(kept);
+  peer.kitFocus = focused;
 }
 
 // Window thread: reads the window's visible rich edits for their entries.
@@ -914,6 +923,37 @@ SurfacePtr GtkBackend::LastFrame(HWND window) const {
   }
   base::MutexLock lock(peer->mutex);
   return peer->frame ? SurfacePtr(cairo_surface_reference(peer->frame.get())) : nullptr;
+}
+
+std::vector<ShownEntry> GtkBackend::EntriesOf(HWND window) const {
+  std::vector<ShownEntry> shown;
+  auto peer = FindPeer(window);
+  if (!peer) {
+    return shown;
+  }
+  display_.Invoke([&] {
+    for (const auto& [key, widget] : peer->entries) {
+      GtkEntry* entry = GTK_ENTRY(widget);
+      ShownEntry state;
+      int x = 0;
+      int y = 0;
+      gtk_container_child_get(GTK_CONTAINER(peer->layer), widget, "x", &x, "y", &y, nullptr);
+      int width = 0;
+      int height = 0;
+      gtk_widget_get_size_request(widget, &width, &height);
+      state.rect = RECT{x, y, x + width, y + height};
+      state.text = Wide(gtk_entry_get_text(entry));
+      state.hint = Wide(gtk_entry_get_placeholder_text(entry));
+      state.maxLength = gtk_entry_get_max_length(entry);
+      state.masked = gtk_entry_get_visibility(entry) == FALSE;
+      state.mask = static_cast<wchar_t>(gtk_entry_get_invisible_char(entry));
+      state.editable = gtk_editable_get_editable(GTK_EDITABLE(entry)) != FALSE;
+      state.wantsTab = g_object_get_data(G_OBJECT(widget), "orrin-want-tab") != nullptr;
+      state.visible = gtk_widget_get_visible(widget) != FALSE;
+      shown.push_back(std::move(state));
+    }
+  });
+  return shown;
 }
 
 bool GtkBackend::IsOnScreen(HWND window) const {

@@ -49,6 +49,19 @@ struct OpenMessageBox {
   UINT type = 0;
 };
 
+// A GTK entry over a rich edit, as the display shows it (for tests).
+struct ShownEntry {
+  RECT rect{};  // client coordinates of its window
+  std::wstring text;
+  std::wstring hint;
+  int maxLength = 0;  // 0: no limit
+  bool masked = false;
+  wchar_t mask = 0;
+  bool editable = true;
+  bool wantsTab = false;
+  bool visible = false;
+};
+
 class GtkBackend final : public IBackend {
  public:
   explicit GtkBackend(GtkDisplay& display);
@@ -77,6 +90,8 @@ class GtkBackend final : public IBackend {
   // Answers the oldest open message box as if its button `answer` (IDOK, IDCANCEL, ...) was
   // pressed. False when no box is open.
   bool AnswerMessageBox(int answer);
+  // The entries over `window`'s rich edits, in no particular order. Any thread but the display's.
+  [[nodiscard]] std::vector<ShownEntry> EntriesOf(HWND window) const;
   // The oldest open message box as the X server shows it; null when none is on the screen yet.
   [[nodiscard]] SurfacePtr CaptureMessageBox() const;
   // The window as it was last drawn (its client area); null when it has not been drawn.
