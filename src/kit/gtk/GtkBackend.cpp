@@ -86,13 +86,6 @@ struct MessageBoxState {
   bool answered = false;        // display thread only
 };
 
-class NullBrowserPeer final : public IBrowserPeer {
- public:
-  void Navigate(std::wstring_view, std::wstring_view) override {}
-  void SetScrollBarsVisible(bool) override {}
-  void SetBounds(const RECT&) override {}
-};
-
 // The stand-in window a message box's modal loop runs on: hidden, no peer, closes on WM_CLOSE.
 class MessageBoxHost final : public IWindowProc {
  public:
@@ -913,7 +906,12 @@ bool GtkBackend::AnswerMessageBox(int answer) {
 
 std::unique_ptr<IBrowserPeer> GtkBackend::CreateBrowserPeer(Browser& control) {
   std::unique_ptr<IBrowserPeer> engine = CreateWebKitBrowserPeer(control);
-  return engine ? std::move(engine) : std::make_unique<NullBrowserPeer>();
+  // Without a web engine in this build, pages load as they do headless (nothing is shown of them).
+  if (engine) {
+    return engine;
+  }
+  static HeadlessBackend pagesWithoutView;
+  return pagesWithoutView.CreateBrowserPeer(control);
 }
 
 SurfacePtr GtkBackend::LastFrame(HWND window) const {

@@ -2,7 +2,7 @@
 
 namespace orrin::kit::gtk {
 
-// Without a web engine built in, a browser control on the display backend loads nothing.
+// The display backend without a web engine of its own: it falls back to the headless engine.
 std::unique_ptr<IBrowserPeer> CreateWebKitBrowserPeer(Browser&) { return nullptr; }
 
 }  // namespace orrin::kit::gtk
