@@ -22,11 +22,41 @@ std::mutex g_backendMutex;
 std::vector<std::unique_ptr<IBackend>> g_backends;  // guarded by g_backendMutex
 std::atomic<IBackend*> g_active{nullptr};
 
+struct Registration {
+  std::string name;
+  BackendFactory factory;
+  bool needsDisplay = false;
+};
+std::vector<Registration> g_registered;  // guarded by g_backendMutex
+
+// Caller holds g_backendMutex.
 std::unique_ptr<IBackend> MakeBackend(std::string_view name) {
   if (name == "headless") {
     return std::make_unique<HeadlessBackend>();
   }
+  for (const Registration& registration : g_registered) {
+    if (registration.name == name) {
+      auto backend = registration.factory();
+      if (!backend) {
+        SDK_LOG_WARN("Window backend \"%.*s\" cannot run here", static_cast<int>(name.size()), name.data());
+      }
+      return backend;
+    }
+  }
   return nullptr;
+}
+
+// The backend to use when nobody chose one: the first display backend when a display is named.
+// Caller holds g_backendMutex.
+std::string AutomaticChoice() {
+  if (DisplayNamed()) {
+    for (const Registration& registration : g_registered) {
+      if (registration.needsDisplay) {
+        return registration.name;
+      }
+    }
+  }
+  return "headless";
 }
 
 IBackend* Install(std::unique_ptr<IBackend> backend) {
@@ -47,13 +77,32 @@ IBackend& ActiveBackend() {
     return *backend;
   }
   const char* requested = std::getenv(kBackendVariable);
-  std::string name = requested != nullptr && *requested != '\0' ? requested : "headless";
+  std::string name = requested != nullptr && *requested != '\0' ? requested : AutomaticChoice();
   auto backend = MakeBackend(name);
   if (!backend) {
-    SDK_LOG_WARN("Unknown window backend \"%s\" in %s; using headless", name.c_str(), kBackendVariable);
+    SDK_LOG_WARN("Window backend \"%s\" unknown or unavailable; using headless", name.c_str());
     backend = MakeBackend("headless");
   }
+  SDK_LOG_INFO("Window backend \"%.*s\"", static_cast<int>(backend->Name().size()), backend->Name().data());
   return *Install(std::move(backend));
+}
+
+void RegisterBackend(std::string name, BackendFactory factory, bool needsDisplay) {
+  std::lock_guard guard(g_backendMutex);
+  for (Registration& registration : g_registered) {
+    if (registration.name == name) {
+      registration.factory = std::move(factory);
+      registration.needsDisplay = needsDisplay;
+      return;
+    }
+  }
+  g_registered.push_back(Registration{std::move(name), std::move(factory), needsDisplay});
+}
+
+bool DisplayNamed() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
 bool SelectBackend(std::string_view name) {

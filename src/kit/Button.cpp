@@ -49,6 +49,9 @@ const std::wstring& Button::CurrentStateImage() const {
   if (pushed_ && !pushedImage_.empty()) {
     return pushedImage_;
   }
+  if (hot_ && IsEnabled() && !hotImage_.empty()) {
+    return hotImage_;
+  }
   if (IsFocused() && !focusedImage_.empty()) {
     return focusedImage_;
   }
@@ -79,6 +82,11 @@ void Button::DoEvent(const ControlEvent& event) {
       }
       return;
     }
+    case ControlEvent::Type::MouseEnter:
+    case ControlEvent::Type::MouseLeave:
+      hot_ = event.type == ControlEvent::Type::MouseEnter;
+      Invalidate();
+      return;
     case ControlEvent::Type::KeyDown:
       if (event.key == VK_SPACE || event.key == VK_RETURN) {
         Activate();
@@ -115,6 +123,9 @@ AttributeResult Button::SetAttribute(std::wstring_view name, std::wstring_view v
 uint32_t Button::CurrentTextColor() const {
   if (IsEnabled() && pushed_ && pushedTextColor_ != 0) {
     return pushedTextColor_;
+  }
+  if (IsEnabled() && hot_ && hotTextColor_ != 0) {
+    return hotTextColor_;
   }
   if (IsEnabled() && IsFocused() && focusedTextColor_ != 0) {
     return focusedTextColor_;

@@ -1,7 +1,7 @@
 #pragma once
 // A label that can be clicked: a press and release inside it (or Space or Enter while it has the
 // focus) sends "click" to the window, provided it is visible and enabled. It shows one of its
-// state images (disabled, pushed, focused, normal) under its text.
+// state images (disabled, pushed, hot while the pointer is on it, focused, normal) under its text.
 //
 // Attributes: normalimage, hotimage, pushedimage, focusedimage, disabledimage, hottextcolor,
 // pushedtextcolor, focusedtextcolor.
@@ -35,6 +35,7 @@ class Button : public Label {
   void SetFocusedTextColor(uint32_t color);
 
   [[nodiscard]] bool IsPushed() const { return pushed_; }
+  [[nodiscard]] bool IsHot() const { return hot_; }
   // The state image drawn now.
   [[nodiscard]] const std::wstring& CurrentStateImage() const;
 
@@ -58,6 +59,7 @@ class Button : public Label {
   uint32_t pushedTextColor_ = 0;
   uint32_t focusedTextColor_ = 0;
   bool pushed_ = false;
+  bool hot_ = false;  // the pointer is on the button
 };
 
 }  // namespace orrin::kit

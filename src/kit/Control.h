@@ -29,7 +29,8 @@ class PaintContext;
 enum class AttributeResult { Applied, Unknown, Malformed };
 
 struct ControlEvent {
-  enum class Type { ButtonDown, ButtonUp, Char, KeyDown, SetFocus, KillFocus };
+  // MouseEnter and MouseLeave: the pointer came onto the control or left it (hover).
+  enum class Type { ButtonDown, ButtonUp, Char, KeyDown, SetFocus, KillFocus, MouseEnter, MouseLeave };
   Type type = Type::ButtonDown;
   POINT point{};  // client coordinates for mouse events
   wchar_t ch = 0;

@@ -95,6 +95,26 @@ int HeadlessBackend::ShowMessageBox(HWND owner, std::wstring_view text, std::wst
   return record.answer;
 }
 
+void HeadlessBackend::WindowDestroyed(HWND window) {
+  std::lock_guard guard(mutex_);
+  toolTips_.erase(window);
+}
+
+void HeadlessBackend::ShowToolTip(HWND window, std::wstring_view text) {
+  std::lock_guard guard(mutex_);
+  if (text.empty()) {
+    toolTips_.erase(window);
+  } else {
+    toolTips_[window] = std::wstring(text);
+  }
+}
+
+std::wstring HeadlessBackend::ShownToolTip(HWND window) const {
+  std::lock_guard guard(mutex_);
+  auto it = toolTips_.find(window);
+  return it != toolTips_.end() ? it->second : std::wstring();
+}
+
 void SetHeadlessBrowserEngine(BrowserEngineFactory factory) {
   std::lock_guard guard(g_engineMutex);
   g_engineFactory = std::move(factory);

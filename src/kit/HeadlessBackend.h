@@ -21,6 +21,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,14 +54,18 @@ class HeadlessBackend final : public IBackend {
   [[nodiscard]] int Dpi() const override;
   void WindowCreated(HWND) override {}
   void WindowChanged(HWND) override {}
-  void WindowDestroyed(HWND) override {}
+  void WindowDestroyed(HWND window) override;
   [[nodiscard]] std::unique_ptr<IPainter> BeginPaint(HWND window) override;
   [[nodiscard]] SIZE MeasureText(std::wstring_view text, const FontInfo& font) const override;
+  void ShowToolTip(HWND window, std::wstring_view text) override;
   int ShowMessageBox(HWND owner, std::wstring_view text, std::wstring_view caption, UINT type) override;
   [[nodiscard]] std::unique_ptr<IBrowserPeer> CreateBrowserPeer(Browser& control) override;
 
   void SetScreenSize(SIZE size);
   void SetDpi(int dpi);
+
+  // The tooltip `window` shows now; empty for none.
+  [[nodiscard]] std::wstring ShownToolTip(HWND window) const;
 
   // The answer the next message box gives (IDOK, IDCANCEL, ...), in the order queued.
   void QueueMessageBoxAnswer(int answer);
@@ -77,6 +82,7 @@ class HeadlessBackend final : public IBackend {
   int dpi_ = 96;                          // guarded by mutex_
   std::deque<int> answers_;               // guarded by mutex_
   std::vector<MessageBoxRecord> boxes_;   // guarded by mutex_
+  std::map<HWND, std::wstring> toolTips_;  // guarded by mutex_; shown ones only
 };
 
 }  // namespace orrin::kit

@@ -41,6 +41,30 @@ class IBackend {
   // Extent of one line (or of several, split at '\n') of `text` in `font`.
   [[nodiscard]] virtual SIZE MeasureText(std::wstring_view text, const FontInfo& font) const = 0;
 
+  // The screen rectangle of a window the kit did not create (a game's window, by the handle the
+  // game handed over); false when the backend knows no such window.
+  virtual bool ForeignWindowRect(HWND window, RECT& rect) const {
+    (void)window;
+    (void)rect;
+    return false;
+  }
+
+  // The player pressed the mouse on `window`'s caption band at `screenPoint`: the window follows
+  // the pointer until the button is released. Called on the window's thread; a backend without a
+  // pointer leaves the window where it is.
+  virtual void BeginMoveDrag(HWND window, POINT screenPoint) {
+    (void)window;
+    (void)screenPoint;
+  }
+
+  // The pointer rests on a control of `window` whose tooltip is `text` (empty: on none). Called on
+  // the window's thread when the control under the pointer changes; a backend without a pointer
+  // shows nothing.
+  virtual void ShowToolTip(HWND window, std::wstring_view text) {
+    (void)window;
+    (void)text;
+  }
+
   // A modal message box; returns the ID* value of the chosen button.
   virtual int ShowMessageBox(HWND owner, std::wstring_view text, std::wstring_view caption, UINT type) = 0;
 

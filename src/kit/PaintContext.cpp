@@ -20,7 +20,11 @@ bool PaintContext::DrawImage(std::wstring_view description, const RECT& controlR
     dest = RECT{controlRect.left + parsed.dest->left, controlRect.top + parsed.dest->top,
                 controlRect.left + parsed.dest->right, controlRect.top + parsed.dest->bottom};
   }
-  painter_.DrawImage(*image, dest, parsed.source.value_or(RECT{}));
+  if (parsed.corner && *parsed.corner != RECT{}) {
+    painter_.DrawImageWithCorners(*image, dest, parsed.source.value_or(RECT{}), *parsed.corner);
+  } else {
+    painter_.DrawImage(*image, dest, parsed.source.value_or(RECT{}));
+  }
   return true;
 }
 

@@ -318,7 +318,7 @@ bool PaintManager::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, LR
       OnButtonUp(PointOf(lParam));
       break;
     case WM_MOUSEMOVE:
-      lastMouse_ = PointOf(lParam);
+      OnMouseMove(PointOf(lParam));
       handled = false;
       break;
     case WM_CHAR:
@@ -353,6 +353,13 @@ void PaintManager::OnButtonDown(POINT point) {
   if (!IsWindowEnabled(window_)) {
     return;
   }
+  if (IsCaptionAt(point)) {
+    // The window follows the pointer until the button goes up; the backend moves it and tells the
+    // window where it ended.
+    RECT window{};
+    GetWindowRect(window_, &window);
+    ActiveBackend().BeginMoveDrag(window_, POINT{window.left + point.x, window.top + point.y});
+  }
   Control* hit = FindControlAt(point);
   if (hit == nullptr || !hit->IsEnabled()) {
     return;
@@ -375,6 +382,26 @@ void PaintManager::OnButtonUp(POINT point) {
   }
 }
 
+void PaintManager::OnMouseMove(POINT point) {
+  lastMouse_ = point;
+  Control* hit = IsWindowEnabled(window_) ? FindControlAt(point) : nullptr;
+  if (hit != nullptr && !hit->IsEnabled()) {
+    hit = nullptr;
+  }
+  if (hit == hot_) {
+    return;
+  }
+  Control* left = hot_;
+  hot_ = hit;
+  if (left != nullptr) {
+    left->DoEvent(ControlEvent{ControlEvent::Type::MouseLeave, point});
+  }
+  if (hot_ != nullptr) {
+    hot_->DoEvent(ControlEvent{ControlEvent::Type::MouseEnter, point});
+  }
+  ActiveBackend().ShowToolTip(window_, hot_ != nullptr ? std::wstring_view(hot_->GetToolTip()) : std::wstring_view());
+}
+
 void PaintManager::OnChar(wchar_t ch) {
   if (ch == L'\t' && (focus_ == nullptr || !focus_->WantsTab())) {
     MoveFocus(true);
@@ -391,6 +418,9 @@ void PaintManager::ReleaseControl(Control* control) {
   }
   if (IsInside(pressed_, control)) {
     pressed_ = nullptr;
+  }
+  if (IsInside(hot_, control)) {
+    hot_ = nullptr;
   }
 }
 

@@ -94,6 +94,9 @@ class PaintManager {
   [[nodiscard]] const Image* FindCachedImage(std::wstring_view file) const { return images_.Find(file); }
   bool RemoveImage(std::wstring_view file) { return images_.Remove(file); }
 
+  // The control under the pointer (hover); null when none or the pointer is outside.
+  [[nodiscard]] Control* GetHot() const { return hot_; }
+
   // Keyboard focus.
   [[nodiscard]] Control* GetFocus() const { return focus_; }
   void SetFocus(Control* control);
@@ -129,6 +132,7 @@ class PaintManager {
   void OnButtonDown(POINT point);
   void OnButtonUp(POINT point);
   void OnChar(wchar_t ch);
+  void OnMouseMove(POINT point);
   [[nodiscard]] std::vector<Control*> TabStops() const;
   void CheckThread(const char* operation) const { thread_.Check(operation); }
 
@@ -144,6 +148,7 @@ class PaintManager {
   ImageCache images_;
   Control* focus_ = nullptr;
   Control* pressed_ = nullptr;
+  Control* hot_ = nullptr;  // the control under the pointer
   POINT lastMouse_{};
   std::vector<INotify*> notifiers_;
   bool updateNeeded_ = true;

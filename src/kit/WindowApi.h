@@ -64,7 +64,8 @@ bool EnableWindow(HWND window, bool enable);
 HWND SetActiveWindow(HWND window);
 [[nodiscard]] HWND GetActiveWindow();
 
-// Screen rectangle of a window. On failure (not a window) `rect` is set to all zero.
+// Screen rectangle of a window; for a handle the kit did not issue, of the game's window the
+// display knows by it (an X11 window). On failure (not a window) `rect` is set to all zero.
 bool GetWindowRect(HWND window, RECT* rect);
 // 0, 0, width, height. All zero on failure.
 bool GetClientRect(HWND window, RECT* rect);

@@ -47,6 +47,10 @@ bool GetWindowRect(HWND window, RECT* rect) {
     return false;
   }
   *rect = record ? record->rect : RECT{};
+  if (!record && window != nullptr && !Registry().Find(window)) {
+    // Not a handle the kit issued: a game's window, which only the display knows.
+    return ActiveBackend().ForeignWindowRect(window, *rect);
+  }
   return record.has_value();
 }
 

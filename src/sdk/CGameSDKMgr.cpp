@@ -24,6 +24,7 @@
 #include "ui/login/PasswordLoginWindows.h"
 #include "ui/web/WebWindows.h"
 #include "kit/SkinResources.h"
+#include "kit/gtk/GtkBackend.h"
 
 namespace orrin::sdk {
 
@@ -37,6 +38,8 @@ std::atomic<int32_t> g_guard{0};  // 0 free, 1 taken by a creation or release
 void InstallWindows() {
   static std::once_flag installed;
   std::call_once(installed, [] {
+    // Real windows where a display is named (the kit chooses it unless ORRIN_UI_BACKEND says else).
+    kit::gtk::RegisterGtkBackend();
     ui::RegisterPasswordLoginWindows();
     ui::RegisterComplianceWindows();
     ui::RegisterAccountWindows();

@@ -46,6 +46,7 @@ void ReadButton(const Control& control, ControlState& state) {
   if (const auto* button = dynamic_cast<const Button*>(&control)) {
     state.hotTextColor = button->GetHotTextColor();
     state.stateImage = button->CurrentStateImage();
+    state.hot = button->IsHot();
   }
   if (const auto* option = dynamic_cast<const Option*>(&control)) {
     state.selected = option->IsSelected();
@@ -92,6 +93,7 @@ ControlState Snapshot(const Control& control, const PaintManager& manager) {
   ControlState state;
   state.className = std::wstring(control.GetClass());
   state.name = control.GetName();
+  state.toolTip = control.GetToolTip();
   state.text = control.GetText();
   state.visible = control.IsVisible();
   state.ownVisible = control.GetOwnVisibility();
@@ -348,6 +350,36 @@ DriverResult TestDriver::Click(HWND window, std::wstring_view name) {
     SendMessageW(window, WM_LBUTTONUP, 0, MakeLParam(centre.x, centre.y));
   });
   return Finish(ran, *outcome);
+}
+
+DriverResult TestDriver::Hover(HWND window, std::wstring_view name) {
+  auto outcome = std::make_shared<DriverResult>();
+  const auto ran = RunOnWindowThread(window, [window, outcome, name = std::wstring(name)] {
+    DriverResult& result = *outcome;
+    if (auto refusal = WindowRefusal(window)) {
+      result = DriverResult::Failure(*refusal);
+      return;
+    }
+    POINT point{-32000, -32000};
+    if (!name.empty()) {
+      PaintManager* manager = GetWindowPaintManager(window);
+      Control* control = manager != nullptr ? manager->FindControl(name) : nullptr;
+      if (control == nullptr || !control->IsVisible()) {
+        result = DriverResult::Failure("no visible control \"" + Utf8(name) + "\"");
+        return;
+      }
+      LayOutIfNeeded(*manager);
+      const RECT rect = control->GetPos();
+      point = POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    }
+    SendMessageW(window, WM_MOUSEMOVE, 0, MakeLParam(point.x, point.y));
+  });
+  return Finish(ran, *outcome);
+}
+
+std::wstring TestDriver::ShownToolTip(HWND window) const {
+  HeadlessBackend* headless = Headless();
+  return headless != nullptr ? headless->ShownToolTip(window) : std::wstring();
 }
 
 DriverResult TestDriver::PressKey(HWND window, WPARAM key) {

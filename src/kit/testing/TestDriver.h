@@ -62,6 +62,7 @@ struct ControlState {
   int bkImageWidth = 0;
   int bkImageHeight = 0;
   std::vector<std::pair<std::wstring, std::wstring>> layoutAttributes;
+  std::wstring toolTip;
   size_t childCount = 0;
   // Label and its kinds.
   std::wstring displayText;
@@ -72,6 +73,7 @@ struct ControlState {
   // Button and Option.
   uint32_t hotTextColor = 0;
   std::wstring stateImage;
+  bool hot = false;  // the pointer is on it
   std::optional<bool> selected;  // Option only
   std::wstring group;
   // RichEdit.
@@ -122,6 +124,8 @@ class TestDriver {
   DriverResult Type(HWND window, std::wstring_view name, std::wstring_view text);
   // Presses and releases the mouse in the middle of a control.
   DriverResult Click(HWND window, std::wstring_view name);
+  // Moves the mouse onto the middle of a control (hover), or with an empty name out of the window.
+  DriverResult Hover(HWND window, std::wstring_view name);
   // A key press (VK_RETURN, VK_SPACE, ...) for the focused control.
   DriverResult PressKey(HWND window, WPARAM key);
   // Drags the window by `dx`, `dy` from a point of its client area; fails outside its caption band.
@@ -139,6 +143,9 @@ class TestDriver {
   // page's buttons, say); fails where the engine cannot. Returns once the engine has it, not when
   // the script has run.
   DriverResult RunPageScript(HWND window, std::wstring_view browser, std::wstring_view script);
+
+  // The tooltip the window shows now (headless backend); empty for none.
+  [[nodiscard]] std::wstring ShownToolTip(HWND window) const;
 
   // Message boxes (headless backend).
   void AnswerNextMessageBox(int answer);
