@@ -16,6 +16,7 @@
 
 #include "MessageOutbox.h"
 #include "ServerClock.h"
+#include "ServerLimits.h"
 #include "ServerSettings.h"
 
 #include <chrono>
@@ -39,6 +40,10 @@ struct ServerConfig {
   ServerSettings settings{};    // token lifetime, play-time calendar, catalogue and the other rules
   std::shared_ptr<const ServerClock> clock{};  // null: the system clock
   size_t recordedRequests = kDefaultRecordedRequests;  // 0: record none (the counts still go on)
+  ServerLimits limits{};        // body sizes, deadlines and workers
+  // The /test/* paths that exercise a client's HTTP transport (one echoes the request's headers,
+  // the authorization line included). Only servers started for tests answer them.
+  bool testEndpoints = false;
 };
 
 struct RecordedRequest {

@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kCommonFields = {
     "os_type", "package_name", "game_id", "server_id", "region", "device_id", "platform"};
-constexpr size_t kMaxBodyBytes = 64u * 1024 * 1024;
 constexpr const char* kJsonType = "application/json";
 constexpr const char* kHtmlType = "text/html";
 constexpr const char* kTextType = "text/plain";
@@ -25,26 +24,46 @@ std::string QueryOf(const std::string& target) {
   return question == std::string::npos ? std::string() : target.substr(question + 1);
 }
 
+enum class BodyRead { Complete, Unreadable, TooLarge };
+
 // Reads the body through cpp-httplib's content reader: multipart parts become fields in body
-// order, any other body is kept as it is. False when the body cannot be read or parsed.
-bool ReadBody(const httplib::Request& http, const httplib::ContentReader& reader, FieldList& fields,
-              std::string& body) {
+// order, any other body is kept as it is. cpp-httplib refuses announced lengths over the limit by
+// itself but passes chunked bodies of any length, so the bytes are counted here as well and the
+// reading stops as soon as they pass the limit.
+BodyRead ReadBody(const httplib::Request& http, const httplib::ContentReader& reader,
+                  size_t maxBodyBytes, FieldList& fields, std::string& body) {
+  if (http.has_header("Content-Length") &&
+      http.get_header_value<uint64_t>("Content-Length") > maxBodyBytes) {
+    return BodyRead::TooLarge;  // refused before a byte of it is read
+  }
+  size_t received = 0;
+  bool tooLarge = false;
+  const auto counted = [&received, &tooLarge, maxBodyBytes](size_t length) {
+    received += length;
+    tooLarge = received > maxBodyBytes;
+    return !tooLarge;
+  };
+  bool read = false;
   if (http.is_multipart_form_data()) {
-    return reader(
+    read = reader(
         [&fields](const httplib::MultipartFormData& part) {
           fields.emplace_back(part.name, std::string());
           return true;
         },
-        [&fields](const char* data, size_t length) {
-          if (fields.empty()) return false;
+        [&fields, &counted](const char* data, size_t length) {
+          if (fields.empty() || !counted(length)) return false;
           fields.back().second.append(data, length);
           return true;
         });
+  } else {
+    read = reader([&body, &counted](const char* data, size_t length) {
+      if (!counted(length)) return false;
+      body.append(data, length);
+      return true;
+    });
   }
-  return reader([&body](const char* data, size_t length) {
-    body.append(data, length);
-    return true;
-  });
+  if (tooLarge) return BodyRead::TooLarge;
+  return read ? BodyRead::Complete : BodyRead::Unreadable;
 }
 
 bool HasCommonFields(const ApiRequest& request) {
@@ -66,8 +85,10 @@ void WriteAnswer(const ApiAnswer& answer, httplib::Response& response) {
 }  // namespace
 
 RequestDispatcher::RequestDispatcher(const Router& router, RequestRecorder& recorder,
-                                     FaultInjector& faults, const StopSignal& stop)
-    : m_router(router), m_recorder(recorder), m_faults(faults), m_stop(stop) {}
+                                     FaultInjector& faults, const StopSignal& stop,
+                                     size_t maxBodyBytes)
+    : m_router(router), m_recorder(recorder), m_faults(faults), m_stop(stop),
+      m_maxBodyBytes(maxBodyBytes) {}
 
 void RequestDispatcher::Install(httplib::Server& server) {
   const auto withoutBody = [this](const httplib::Request& http, httplib::Response& response) {
@@ -78,7 +99,7 @@ void RequestDispatcher::Install(httplib::Server& server) {
     Handle(http, response, &reader);
   };
   const std::string anyPath = ".*";
-  server.set_payload_max_length(kMaxBodyBytes);
+  server.set_payload_max_length(m_maxBodyBytes);
   server.Get(anyPath, withoutBody);  // also HEAD
   server.Options(anyPath, withoutBody);
   server.Post(anyPath, withBody);
@@ -104,9 +125,21 @@ void RequestDispatcher::HandleTimed(const httplib::Request& http, httplib::Respo
   RecordedRequest record{http.method, http.path, QueryOf(http.target), connection->RequestHeaders(),
                          {}};
   std::string body;
-  const bool bodyRead = reader == nullptr || ReadBody(http, *reader, record.formFields, body);
+  const BodyRead bodyRead = reader == nullptr
+                                ? BodyRead::Complete
+                                : ReadBody(http, *reader, m_maxBodyBytes, record.formFields, body);
+  if (bodyRead == BodyRead::TooLarge) {
+    // Neither kept nor recorded; the rest of the body is not read, so the connection ends here.
+    record.formFields.clear();
+    body.clear();
+    m_recorder.Record(record);
+    connection->CloseAfterAnswer();
+    response.status = 413;
+    response.set_content("request body too large", kTextType);
+    return;
+  }
   m_recorder.Record(record);
-  if (!bodyRead) {
+  if (bodyRead == BodyRead::Unreadable) {
     response.status = 400;
     response.set_content("unreadable body", kTextType);
     return;
