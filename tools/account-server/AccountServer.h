@@ -52,8 +52,10 @@ struct RecordedRequest {
   std::vector<std::pair<std::string, std::string>> formFields;     // multipart parts in body order (name, value)
 };
 
+// WrongLength: a success answer whose Content-Length announces more bytes than are sent before the
+// connection closes.
 enum class Fault { None, NotJson, ServerError500, DropConnection, SlowAnswer,
-                   RedirectWithAuthorization, CapitalisedAuthorization };
+                   RedirectWithAuthorization, CapitalisedAuthorization, WrongLength };
 
 class AccountServer {
  public:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <memory>
 #include <string_view>
 
 namespace orrin::accountserver {
@@ -212,6 +213,21 @@ void RequestDispatcher::AnswerApi(const ApiHandler& handler, const IncomingReque
       response.set_header("Location", request.path + "?hop=1");
       response.set_header("authorization", kFirstRedirectToken);
       return;
+    case Fault::WrongLength: {
+      // The body starts as a whole success answer would, announced 100 bytes longer than it is;
+      // the connection closes after what was sent.
+      auto sent = std::make_shared<std::string>(R"({"errno":0,"data":{}})");
+      TlsConnection& connection = incoming.connection;
+      response.status = 200;
+      response.set_content_provider(
+          sent->size() + 100, kJsonType,
+          [sent, &connection](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset == 0) return sink.write(sent->data(), sent->size());
+            connection.Drop();
+            return false;
+          });
+      return;
+    }
     case Fault::None:
     case Fault::CapitalisedAuthorization:
       break;
