@@ -365,14 +365,17 @@ TEST_F(EndpointsTest, ServerFaultsEndInTheirFailureAndLoseNothing) {
     const char* name;
     Fault fault;
     std::chrono::milliseconds delay;
+    int times;  // answers the fault applies to
     bool completes;
   };
+  // libcurl sends a request once more when its kept-alive connection is dropped before any answer,
+  // so a server that drops connections drops the second attempt as well.
   const FaultRow faults[] = {
-      {"500 page", Fault::ServerError500, 0ms, true},
-      {"body that is not JSON", Fault::NotJson, 0ms, true},
-      {"dropped connection", Fault::DropConnection, 0ms, false},
-      {"Content-Length longer than the body", Fault::WrongLength, 0ms, false},
-      {"answer slower than the time-out", Fault::SlowAnswer, 3000ms, false},
+      {"500 page", Fault::ServerError500, 0ms, 1, true},
+      {"body that is not JSON", Fault::NotJson, 0ms, 1, true},
+      {"dropped connection", Fault::DropConnection, 0ms, 2, false},
+      {"Content-Length longer than the body", Fault::WrongLength, 0ms, 1, false},
+      {"answer slower than the time-out", Fault::SlowAnswer, 3000ms, 1, false},
   };
   std::string productName = "unchanged";
   std::string productPrice = "unchanged";
@@ -401,11 +404,12 @@ TEST_F(EndpointsTest, ServerFaultsEndInTheirFailureAndLoseNothing) {
     for (const CallColumn& c : calls) {
       SCOPED_TRACE(std::string(f.name) + " x " + c.name);
       listener_.Clear();
-      Server().InjectFault(f.fault, f.delay);
+      Server().InjectFault(f.fault, f.delay, f.times);
       int32_t errnoValue = 1;
       const auto started = std::chrono::steady_clock::now();
 
       EXPECT_EQ(c.call(session::SessionApi::Instance(), errnoValue), f.completes);
+      Server().InjectFault(Fault::None);  // what a fresh connection left unused
 
       EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms) << "no call waits for the slow answer";
       EXPECT_EQ(errnoValue, 1);

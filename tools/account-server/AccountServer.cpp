@@ -240,8 +240,8 @@ void AccountServer::InjectBody(std::string body, std::vector<std::pair<std::stri
   m_impl->m_faults.InjectBody(std::move(body), std::move(headers));
 }
 
-void AccountServer::InjectFault(Fault fault, std::chrono::milliseconds delay) {
-  m_impl->m_faults.InjectFault(fault, delay);
+void AccountServer::InjectFault(Fault fault, std::chrono::milliseconds delay, int times) {
+  m_impl->m_faults.InjectFault(fault, delay, times);
 }
 
 void AccountServer::InjectRedirectFor(const std::string& path, int status, std::string location, int times) {

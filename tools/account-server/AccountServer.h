@@ -90,7 +90,8 @@ class AccountServer {
   void InjectBody(std::string body, std::vector<std::pair<std::string, std::string>> headers = {});
   // The next API answer on `path` only is exactly this body; other paths answer normally meanwhile.
   void InjectBodyFor(const std::string& path, std::string body);
-  void InjectFault(Fault fault, std::chrono::milliseconds delay = {});  // applies to the next API answer
+  // Applies to the next `times` API answers.
+  void InjectFault(Fault fault, std::chrono::milliseconds delay = {}, int times = 1);
   // The next `times` requests to `path` (any method, any route or none) are answered with `status`
   // and "Location: <location>", sent as it is, and no body. An address that redirects to itself
   // loops for as many requests as `times` allows. Injecting again for a path replaces what is
