@@ -15,6 +15,7 @@
 #include "FormUrlEncoded.h"
 #include "FuzzCheck.h"
 #include "RequestBody.h"
+#include "ServerLimits.h"
 
 namespace {
 
@@ -51,7 +52,10 @@ class RequestParser final : public httplib::Server {
     Post(".*", [](const httplib::Request& http, httplib::Response& response, const httplib::ContentReader& reader) {
       orrin::accountserver::FieldList fields;
       std::string body;
-      if (!orrin::accountserver::ReadRequestBody(http, reader, fields, body)) {
+      // The server's own limit on bodies applies, as it does to every request it answers.
+      const size_t maxBodyBytes = orrin::accountserver::ServerLimits{}.maxBodyBytes;
+      if (orrin::accountserver::ReadRequestBody(http, reader, maxBodyBytes, fields, body) !=
+          orrin::accountserver::BodyRead::Complete) {
         response.status = 400;
         return;
       }

@@ -73,6 +73,12 @@ class CHttpClient {
 
   [[nodiscard]] int connectTimeoutMs() const { return connectTimeoutMs_; }
   [[nodiscard]] int timeoutMs() const { return timeoutMs_; }
+  // Replaces the limits applied to every later Post and Get (30000 and 60000 ms from the start),
+  // for example to see a slow answer end in a time-out within a test's patience.
+  void SetTimeoutLimits(int connectTimeoutMs, int timeoutMs) {
+    connectTimeoutMs_ = connectTimeoutMs;
+    timeoutMs_ = timeoutMs;
+  }
   // The proxy applied to the last exchange (None when it went direct) and its text.
   [[nodiscard]] ProxyKind proxyKind() const { return proxyKind_; }
   [[nodiscard]] const std::string& proxyText() const { return proxyText_; }

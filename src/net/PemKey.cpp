@@ -3,6 +3,7 @@
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rsa.h>
 
 #include <climits>
 
@@ -60,6 +61,8 @@ EvpPkeyPtr ReadRsaPrivateKey(std::string_view pem) {
   }
   return OnlyRsa(EvpPkeyPtr(PEM_read_bio_PrivateKey(bio.get(), nullptr, RefusePassphrase, nullptr)));
 }
+
+EvpPkeyPtr GenerateRsaKey(unsigned bits) { return EvpPkeyPtr(EVP_RSA_gen(bits)); }
 
 std::string PublicKeyPem(const EVP_PKEY& key) {
   BioPtr bio(BIO_new(BIO_s_mem()));

@@ -34,6 +34,9 @@ using BioPtr = std::unique_ptr<BIO, BioDeleter>;
 // is refused rather than prompting for a passphrase.
 [[nodiscard]] EvpPkeyPtr ReadRsaPrivateKey(std::string_view pem);
 
+// A new RSA key pair of `bits` bits from OpenSSL's random generator; null on failure.
+[[nodiscard]] EvpPkeyPtr GenerateRsaKey(unsigned bits);
+
 // The public half of `key` as SubjectPublicKeyInfo PEM text; empty on failure.
 [[nodiscard]] std::string PublicKeyPem(const EVP_PKEY& key);
 

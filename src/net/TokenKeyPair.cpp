@@ -1,6 +1,12 @@
 #include "net/TokenKeyPair.h"
 
+#include <fcntl.h>
 #include <openssl/err.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <exception>
@@ -12,38 +18,16 @@
 
 #include "base/CSdkLogger.h"
 #include "net/PemKey.h"
+#include "platform/UserDataFolder.h"
 
 namespace orrin::net {
 namespace {
 
 constexpr char kKeyFileVariable[] = "ORRIN_TOKEN_KEY_FILE";
 
-// The default of the setting: a 1024-bit pair made for this library, so a token cached by one
-// start decrypts at the next. Any matching pair works; another key size changes the block sizes.
-constexpr char kBuiltInPublicPem[] =
-    "-----BEGIN PUBLIC KEY-----\n"
-    "MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQDS9hFddWpfkQ3x98ZJYHDBeJ6l\n"
-    "c48jmYOPTKbTC0oL9w57y9APeL5+HZEuUW0+YYpDR03jCaF5jD2zkTIEBm7E3UHM\n"
-    "xx/dyU0HkmIe5XZrMZXZeaP1mLDXU7hH9QGGILp0N72a9DwjmQj3quBiTbr9YbVh\n"
-    "654I4W/Iy81hzDV5LwIDAQAB\n"
-    "-----END PUBLIC KEY-----\n";
-
-constexpr char kBuiltInPrivatePem[] =
-    "-----BEGIN RSA PRIVATE KEY-----\n"
-    "MIICWwIBAAKBgQDS9hFddWpfkQ3x98ZJYHDBeJ6lc48jmYOPTKbTC0oL9w57y9AP\n"
-    "eL5+HZEuUW0+YYpDR03jCaF5jD2zkTIEBm7E3UHMxx/dyU0HkmIe5XZrMZXZeaP1\n"
-    "mLDXU7hH9QGGILp0N72a9DwjmQj3quBiTbr9YbVh654I4W/Iy81hzDV5LwIDAQAB\n"
-    "AoGAGBz+QSOBpCjNYkIDDTIT0Vl7MMgzrUsHyaJmUyswLIvxwN68CnivtXSlupie\n"
-    "FwpJJoWI9pGMPnt0Ngk7oVAm6u6GMz1/KQc6UwYNHEZH8Pznno5KQAMRz06VVicX\n"
-    "ros/eWF2XGd+Vv4FS+ITiqXNVEWg1YyfXrCO2I9toclIz7ECQQDurgzObZoUjArQ\n"
-    "kHdcGLXqkme/CZbJtTBLZ4q9HtdWDo4bmktjPGO4Vk3yAWsubBDJiM4GACmRXZac\n"
-    "EHb+72OHAkEA4kUWrqB50zDvExS6QDD/tuEm0mUdzEoR2Rk/v+evRcRP4bVpIj+s\n"
-    "UVOgnnlOW4724eJyj7SE7JI+RlrUWid3GQJABbE69vVgNls8qsq3PggM1qJVPRYi\n"
-    "dX8PvsyiX25L3m6MbxYX9C7thejxBPOJtdq378aGe1gnpaLgw6oU3HGjIwJAeuPf\n"
-    "H9TUlZk8H3bgeUCjgaXjOd3lQzDvZKPL9eRVU2T9pa6rfQhsBHeRAsELh7qr557f\n"
-    "baEzmHENFZT7REOu8QJAJKd3s1+wmbeCdP024apYIvLq1bIV+jqOXSVEpxLesk4g\n"
-    "m3hNqe2o9UVyGQpsNcSJbIIdnYRQwY9BwPVUxQDxZg==\n"
-    "-----END RSA PRIVATE KEY-----\n";
+// The key size of the user's own pair: the block size of the cache (128 bytes) follows from it.
+constexpr unsigned kUserKeyBits = 1024;
+constexpr mode_t kKeyFileMode = 0600;
 
 // The file's bytes; nullopt when it is not a regular file or cannot be read. libstdc++ reports
 // some read errors (a folder, say) by throwing from the stream buffer, so those are caught here.
@@ -86,11 +70,60 @@ constexpr char kBuiltInPrivatePem[] =
   return keys;
 }
 
-// The last pair loaded and the setting value it came from.
+bool WriteAll(int fd, const std::string& content) {
+  size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return false;
+    }
+    written += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Gives `temporary` the name `path` unless something already has it. A hard link does that
+// atomically on every local file system; where links are not supported, a rename that refuses to
+// replace does the same. True also when another writer won: what matters is that a whole key is
+// there.
+bool PublishWithoutReplacing(const std::string& temporary, const std::string& path) {
+  if (::link(temporary.c_str(), path.c_str()) == 0 || errno == EEXIST) {
+    return true;
+  }
+  return ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0 ||
+         errno == EEXIST;
+}
+
+// Makes a new pair and stores it in `path` unless a key is already there; false when nothing
+// could be stored. The private key never touches the disk under a wider mode than 0600: mkstemp
+// creates the temporary file with that mode.
+bool CreateKeyFile(const std::string& path) {
+  EvpPkeyPtr key = GenerateRsaKey(kUserKeyBits);
+  const std::string pem = key ? PrivateKeyPem(*key) : std::string();
+  ERR_clear_error();
+  if (pem.empty()) {
+    return false;
+  }
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) {
+    return false;
+  }
+  const bool written = ::fchmod(fd, kKeyFileMode) == 0 && WriteAll(fd, pem) && ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  const bool published = written && closed && PublishWithoutReplacing(temporary, path);
+  ::unlink(temporary.c_str());
+  return published;
+}
+
+// The last pair loaded and the key file it came from.
 struct CachedKeys {
   std::mutex mutex;
   bool loaded = false;     // guarded by mutex
-  std::string setting;     // guarded by mutex
+  std::string path;        // guarded by mutex
   TokenKeys keys;          // guarded by mutex
 };
 
@@ -99,19 +132,47 @@ CachedKeys& Cache() {
   return cache;
 }
 
+// The user's own pair, made on first use.
+[[nodiscard]] TokenKeys UserKeys() {
+  const std::string folder = platform::UserDataFolder();
+  if (folder.empty()) {
+    SDK_LOG_ERROR("No data folder is known for this user (neither XDG_DATA_HOME nor HOME); the token cache is disabled");
+    return {};
+  }
+  if (!platform::EnsurePrivateFolder(folder)) {
+    SDK_LOG_ERROR("Data folder %s cannot be made private to this user; the token cache is disabled", folder.c_str());
+    return {};
+  }
+  return EnsureUserKeyFile(folder + "/" + kUserTokenKeyFileName);
+}
+
 }  // namespace
+
+TokenKeys EnsureUserKeyFile(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (!CreateKeyFile(path)) {
+      SDK_LOG_ERROR("Token key file %s cannot be made; the token cache is disabled", path.c_str());
+      return {};
+    }
+    SDK_LOG_INFO("Token key file %s is in place: tokens cached from now on use this user's own key", path.c_str());
+  } else if (S_ISREG(info.st_mode) && (info.st_mode & 0077) != 0) {
+    // Made by hand or copied with a wider mode: the private key is for this user's eyes only.
+    ::chmod(path.c_str(), kKeyFileMode);
+  }
+  return KeysFromFile(path);
+}
 
 TokenKeys LoadTokenKeys() {
   const char* value = std::getenv(kKeyFileVariable);
   const std::string setting = value != nullptr ? value : "";
-  if (setting.empty()) {
-    return TokenKeys{kBuiltInPublicPem, kBuiltInPrivatePem};
-  }
+  // The user's own pair is known by its folder, so a change of XDG_DATA_HOME or HOME is seen.
+  const std::string path = setting.empty() ? platform::UserDataFolder() + "/" + kUserTokenKeyFileName : setting;
   CachedKeys& cache = Cache();
   const std::lock_guard lock(cache.mutex);
-  if (!cache.loaded || cache.setting != setting) {
-    cache.keys = KeysFromFile(setting);
-    cache.setting = setting;
+  if (!cache.loaded || cache.path != path) {
+    cache.keys = setting.empty() ? UserKeys() : KeysFromFile(setting);
+    cache.path = path;
     cache.loaded = true;
   }
   return cache.keys;

@@ -213,6 +213,11 @@ std::string CSessionMgr::GetTokenFromIni() {
       // The cache holds the whole header line; anything else is not a token of ours.
       const std::string line = net::RsaDecryptBase64(net::LoadTokenKeys().privatePem, cached);
       token = net::TokenValueOfLine(line).value_or("");
+      if (token.empty()) {
+        // Written under another key (another user's or machine's copy, a replaced key file) or
+        // damaged: the player simply logs in once more, and that login caches a token anew.
+        SDK_LOG_INFO("GetTokenFromIni: the cached token does not decrypt with this user's key; a new login is needed");
+      }
     }
   }
   {

@@ -54,6 +54,7 @@ void AccountApiTest::SetUpTestSuite() {
   ServerConfig config{s_dataDir->Path().string()};
   config.settings = MakeSettings();
   config.clock = s_clock;
+  config.testEndpoints = true;
   s_server = std::make_unique<AccountServer>(std::move(config));
   ASSERT_TRUE(s_server->Start());
   s_client = VerifyingClient(*s_server);

@@ -144,7 +144,7 @@ std::unique_ptr<httplib::SSLClient> SharedServerTest::s_client;
 
 void SharedServerTest::SetUpTestSuite() {
   s_dataDir = std::make_unique<TempDir>();
-  s_server = std::make_unique<AccountServer>(ServerConfig{s_dataDir->Path().string()});
+  s_server = std::make_unique<AccountServer>(ServerConfig{.dataDir = s_dataDir->Path().string(), .testEndpoints = true});
   ASSERT_TRUE(s_server->Start());
   s_client = VerifyingClient(*s_server);
 }

@@ -3,6 +3,7 @@
 
 #include "ApiTestSupport.h"
 
+#include <map>
 #include <set>
 #include <thread>
 
@@ -52,6 +53,31 @@ TEST_F(ConcurrencyTest, ParallelRequestsKeepAccountsApart) {
     distinct.insert(userIds[t].begin(), userIds[t].end());
   }
   EXPECT_EQ(distinct.size(), static_cast<size_t>(kThreads * kAccountsPerThread));
+}
+
+// Clients racing to register one name: the store's uniqueness decides, and every loser is told
+// that the account exists, as a later request would be.
+TEST_F(ConcurrencyTest, RacingRegistrationsOfOneNameHaveOneWinner) {
+  constexpr int kRacers = 50;
+  const std::string name = NewName();
+  const std::string password = Encrypt(kTestPassword);
+  std::vector<int> errnos(kRacers, -1);
+  std::vector<std::thread> racers;
+  for (int i = 0; i < kRacers; ++i) {
+    racers.emplace_back([i, &name, &password, &errnos] {
+      const auto client = VerifyingClient(Server());
+      FieldList fields = EnvelopeFields();
+      fields.emplace_back("username", name);
+      fields.emplace_back("password", password);
+      const auto answer = PostForm(*client, "/account/register", fields);
+      if (answer) errnos[static_cast<size_t>(i)] = ParseJson(answer->body)["errno"].asInt();
+    });
+  }
+  for (auto& racer : racers) racer.join();
+
+  std::map<int, int> counts;
+  for (const int value : errnos) ++counts[value];
+  EXPECT_EQ(counts, (std::map<int, int>{{0, 1}, {3200, kRacers - 1}}));
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_F(ConnectionReuseTest, ManyExchangesThroughOneTransportOpenOneConnection) {
 TEST_F(ConnectionReuseTest, TransportsOfShortLivedThreadsTakeTheConnectionOver) {
   // A server of its own: no connection to it is open yet, so the count below starts from nothing.
   orrin::test::TempDir data;
-  accountserver::AccountServer own(accountserver::ServerConfig{data.Path()});
+  accountserver::AccountServer own(accountserver::ServerConfig{.dataDir = data.Path(), .testEndpoints = true});
   ASSERT_TRUE(own.Start());
   SetConfiguredCaFile(own.CaFile());
   const CHttpClient keepsLibcurlStarted;

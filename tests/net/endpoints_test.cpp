@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 
@@ -349,6 +351,88 @@ TEST_F(EndpointsTest, TransportFailuresLeaveThePresetAndReportIt) {
   EXPECT_EQ(sink_.Take(), std::vector<std::string>{"API_IsInTimeRange/1"});
   EXPECT_EQ(log.Messages(), (std::vector<std::string>{"SendHeartBeat network error: curlCode=7",
                                                       "NormalLogin network error: curlCode=7"}));
+}
+
+// The bundled server's faults against the calls a game depends on: each ends in the failure the
+// client gives for it (an answer that is no JSON envelope completes with the preset errno 1; an
+// exchange that does not complete is a transport failure), and leaves the session as it was: the
+// stored token, its cache file byte for byte, the user record and the call's outputs. A slow
+// answer meets a time-out shortened for the test, so nothing here waits long.
+TEST_F(EndpointsTest, ServerFaultsEndInTheirFailureAndLoseNothing) {
+  using accountserver::Fault;
+  using namespace std::chrono_literals;
+  struct FaultRow {
+    const char* name;
+    Fault fault;
+    std::chrono::milliseconds delay;
+    int times;  // answers the fault applies to
+    bool completes;
+  };
+  // libcurl sends a request once more when its kept-alive connection is dropped before any answer,
+  // so a server that drops connections drops the second attempt as well.
+  const FaultRow faults[] = {
+      {"500 page", Fault::ServerError500, 0ms, 1, true},
+      {"body that is not JSON", Fault::NotJson, 0ms, 1, true},
+      {"dropped connection", Fault::DropConnection, 0ms, 2, false},
+      {"Content-Length longer than the body", Fault::WrongLength, 0ms, 1, false},
+      {"answer slower than the time-out", Fault::SlowAnswer, 3000ms, 1, false},
+  };
+  std::string productName = "unchanged";
+  std::string productPrice = "unchanged";
+  struct CallColumn {
+    const char* name;
+    std::function<bool(session::SessionApi&, int32_t&)> call;
+  };
+  const CallColumn calls[] = {
+      {"init", [](session::SessionApi& a, int32_t& e) { return a.SDKInit(e); }},
+      {"login", [](session::SessionApi& a, int32_t& e) { return a.NormalLogin(e, "alice1", "ENC"); }},
+      {"heartbeat", [](session::SessionApi& a, int32_t& e) { return a.SendHeartBeat(e); }},
+      {"payment",
+       [&](session::SessionApi& a, int32_t& e) { return a.PaySDK(e, "o-1", "r-1", "n", "gold", productName, productPrice); }},
+  };
+  CHttpClient* transport = api_.ThreadClient();
+  ASSERT_NE(transport, nullptr);
+  const int connectLimit = transport->connectTimeoutMs();
+  const int wholeLimit = transport->timeoutMs();
+  transport->SetTimeoutLimits(connectLimit, 400);
+  Session().SetStatsUrl("https://stats.example/unchanged");
+  const std::string cacheFile = settings_.File("Config.ini");
+  const std::string cached = test::ReadFile(cacheFile);
+  ASSERT_FALSE(cached.empty());
+
+  for (const FaultRow& f : faults) {
+    for (const CallColumn& c : calls) {
+      SCOPED_TRACE(std::string(f.name) + " x " + c.name);
+      listener_.Clear();
+      Server().InjectFault(f.fault, f.delay, f.times);
+      int32_t errnoValue = 1;
+      const auto started = std::chrono::steady_clock::now();
+
+      EXPECT_EQ(c.call(session::SessionApi::Instance(), errnoValue), f.completes);
+      Server().InjectFault(Fault::None);  // what a fresh connection left unused
+
+      EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms) << "no call waits for the slow answer";
+      EXPECT_EQ(errnoValue, 1);
+      EXPECT_EQ(Session().TokenLine(), kStoredToken);
+      EXPECT_EQ(test::ReadFile(cacheFile), cached) << "the token cache is untouched";
+      EXPECT_EQ(Session().User().delete_timestamp, 77) << "the user record is untouched";
+      EXPECT_EQ(Session().StatsUrl(), "https://stats.example/unchanged");
+      EXPECT_EQ(productName, "unchanged");
+      EXPECT_EQ(productPrice, "unchanged");
+      EXPECT_EQ(listener_.Calls(), std::vector<std::string>{}) << "no fault reads as an expired token";
+      std::vector<std::string> files;
+      for (const auto& entry : std::filesystem::directory_iterator(settings_.Path())) {
+        files.push_back(entry.path().filename().string());
+      }
+      EXPECT_EQ(files, std::vector<std::string>{"Config.ini"}) << "no half-written file beside the cache";
+    }
+  }
+  transport->SetTimeoutLimits(connectLimit, wholeLimit);
+
+  // The session goes on: the next ordinary call completes.
+  int32_t errnoValue = 1;
+  EXPECT_TRUE(session::SessionApi::Instance().SDKInit(errnoValue));
+  EXPECT_EQ(errnoValue, 0);
 }
 
 TEST_F(EndpointsTest, WebLoginAddressesCarryTheIdentityAndAreCut) {

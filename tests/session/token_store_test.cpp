@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <memory>
 
 #include "base/CSdkLogger.h"
@@ -92,6 +95,69 @@ TEST_F(TokenStoreTest, UnusableCacheGivesAnEmptyToken) {
     EXPECT_EQ(session_.TokenLine(), "") << "a stale token never survives a reload";
   }
   EXPECT_NE(Log().find("GetTokenFromIni: token loaded, empty=yes"), std::string::npos);
+}
+
+// Sets an environment variable for one scope and restores the previous value afterwards.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (previous_) {
+      setenv(name_, previous_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
+// A cache written under one key and read under another: copied from another user, or the key
+// file was replaced. The player logs in once more; nothing fails and the next login caches anew.
+TEST_F(TokenStoreTest, CacheFromAnotherKeyReadsAsNoToken) {
+  TempDir writer;
+  TempDir reader;
+  const std::string otherKeyFile = reader.File("other-key.pem");
+  ASSERT_FALSE(net::EnsureUserKeyFile(otherKeyFile).privatePem.empty());
+  struct Case {
+    const char* name;
+    const char* readerVariable;
+    std::string readerValue;
+  };
+  const Case cases[] = {
+      {"another user's data folder", "XDG_DATA_HOME", reader.Path()},
+      {"a key file named by the setting", "ORRIN_TOKEN_KEY_FILE", otherKeyFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      const ScopedVariable writerHome("XDG_DATA_HOME", writer.Path());
+      session_.UpdateToken("written-under-the-first-key");
+    }
+    const std::string cached = CachedValue();
+    ASSERT_FALSE(cached.empty());
+
+    const ScopedVariable readerKey(c.readerVariable, c.readerValue);
+    EXPECT_EQ(session_.GetTokenFromIni(), "");
+    EXPECT_EQ(session_.TokenLine(), "");
+    EXPECT_EQ(CachedValue(), cached) << "reading leaves the file as it was";
+    const std::string log = Log();
+    EXPECT_NE(log.find("[INFO] GetTokenFromIni: the cached token does not decrypt with this user's key"),
+              std::string::npos);
+    EXPECT_NE(log.find("GetTokenFromIni: token loaded, empty=yes"), std::string::npos);
+    EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+
+    session_.UpdateToken("after-the-new-login");
+    session_.ResetUserData();
+    EXPECT_EQ(session_.GetTokenFromIni(), "after-the-new-login");
+  }
 }
 
 TEST_F(TokenStoreTest, UnwritableCacheKeepsTheTokenInMemory) {

@@ -61,7 +61,7 @@ bool AccountServerTest::started_ = false;
 
 void AccountServerTest::SetUpTestSuite() {
   dataDir_ = std::make_unique<TempDir>();
-  server_ = std::make_unique<accountserver::AccountServer>(accountserver::ServerConfig{dataDir_->Path()});
+  server_ = std::make_unique<accountserver::AccountServer>(accountserver::ServerConfig{.dataDir = dataDir_->Path(), .testEndpoints = true});
   started_ = server_->Start();
 }
 

@@ -12,6 +12,10 @@
 #include "TlsHttpServer.h"
 #include "endpoints/Endpoints.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 #include <iostream>
@@ -32,16 +36,45 @@ std::string HostForUrl(const std::string& host) {
   return host.find(':') == std::string::npos ? host : "[" + host + "]";
 }
 
+// The folder holds private keys, the accounts' real names and ID numbers and live tokens: only
+// its owner may look inside, whoever created it and with whatever mode.
 bool CreateDataDir(const std::filesystem::path& dataDir, std::string& error) {
   std::error_code failure;
-  if (std::filesystem::create_directories(dataDir, failure)) {
-    // The folder holds private keys: only its owner may look inside.
-    std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all, failure);
-  }
+  std::filesystem::create_directories(dataDir, failure);
   if (failure || !std::filesystem::is_directory(dataDir)) {
     error = "cannot create the data folder " + dataDir.string();
     return false;
   }
+  if (::chmod(dataDir.c_str(), 0700) != 0) {
+    error = "cannot make the data folder " + dataDir.string() + " private (mode 0700)";
+    return false;
+  }
+  return true;
+}
+
+// Every file of the folder readable and writable by its owner only: files an earlier run or
+// another program left with wider modes are narrowed.
+void NarrowFileModes(const std::filesystem::path& dataDir) {
+  std::error_code failure;
+  for (const auto& entry : std::filesystem::directory_iterator(dataDir, failure)) {
+    struct stat info {};
+    if (::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        (info.st_mode & 0077) != 0) {
+      ::chmod(entry.path().c_str(), 0600);
+    }
+  }
+}
+
+// SQLite creates its -wal, -shm and -journal files with the mode of the database file, so a
+// database file made 0600 before SQLite first opens it keeps all of them private without
+// touching the process's umask (which the tests' in-process servers share with everything else).
+bool PrepareDatabaseFile(const std::filesystem::path& file, std::string& error) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    error = "cannot create the database file " + file.string();
+    return false;
+  }
+  ::close(fd);
   return true;
 }
 
@@ -89,6 +122,7 @@ bool AccountServer::Impl::Prepare(ServerRun& run, std::string& error) {
     return false;
   }
   if (!CreateDataDir(m_dataDir, error)) return false;
+  if (!PrepareDatabaseFile(m_dataDir / kDatabaseFile, error)) return false;
   const auto certificates = ServerCertificates::Ensure(m_dataDir, error);
   if (!certificates) return false;
   run.context.negotiationKey = NegotiationKey::Ensure(m_dataDir, error);
@@ -100,11 +134,13 @@ bool AccountServer::Impl::Prepare(ServerRun& run, std::string& error) {
   run.context.outbox = &m_outbox;
   run.context.statsGate = &m_statsGate;
   if (!run.context.store.Open(m_dataDir / kDatabaseFile, error)) return false;
+  NarrowFileModes(m_dataDir);
   SslCtxPtr tls = TlsHttpServer::CreateContext(certificates->certificateFile,
                                                certificates->keyFile, error);
   if (!tls) return false;
 
-  run.server = std::make_unique<TlsHttpServer>(std::move(tls), run.context.stop, m_connections);
+  run.server = std::make_unique<TlsHttpServer>(std::move(tls), run.context.stop, m_connections,
+                                               m_config.limits);
   const int port = m_config.port == 0 ? run.server->bind_to_any_port(m_config.host)
                : run.server->bind_to_port(m_config.host, m_config.port) ? m_config.port
                                                                         : -1;
@@ -117,8 +153,10 @@ bool AccountServer::Impl::Prepare(ServerRun& run, std::string& error) {
   run.context.baseUrl = m_baseUrl;
 
   RegisterAllEndpoints(run.router, run.context);
+  if (m_config.testEndpoints) RegisterTestEndpoints(run.router, run.context);
   run.dispatcher = std::make_unique<RequestDispatcher>(run.router, m_recorder, m_faults,
-                                                       run.context.stop);
+                                                       run.context.stop,
+                                                       m_config.limits.maxBodyBytes);
   run.dispatcher->Install(*run.server);
   return true;
 }
@@ -202,8 +240,8 @@ void AccountServer::InjectBody(std::string body, std::vector<std::pair<std::stri
   m_impl->m_faults.InjectBody(std::move(body), std::move(headers));
 }
 
-void AccountServer::InjectFault(Fault fault, std::chrono::milliseconds delay) {
-  m_impl->m_faults.InjectFault(fault, delay);
+void AccountServer::InjectFault(Fault fault, std::chrono::milliseconds delay, int times) {
+  m_impl->m_faults.InjectFault(fault, delay, times);
 }
 
 void AccountServer::InjectRedirectFor(const std::string& path, int status, std::string location, int times) {

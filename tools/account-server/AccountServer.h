@@ -16,6 +16,7 @@
 
 #include "MessageOutbox.h"
 #include "ServerClock.h"
+#include "ServerLimits.h"
 #include "ServerSettings.h"
 
 #include <chrono>
@@ -39,6 +40,10 @@ struct ServerConfig {
   ServerSettings settings{};    // token lifetime, play-time calendar, catalogue and the other rules
   std::shared_ptr<const ServerClock> clock{};  // null: the system clock
   size_t recordedRequests = kDefaultRecordedRequests;  // 0: record none (the counts still go on)
+  ServerLimits limits{};        // body sizes, deadlines and workers
+  // The /test/* paths that exercise a client's HTTP transport (one echoes the request's headers,
+  // the authorization line included). Only servers started for tests answer them.
+  bool testEndpoints = false;
 };
 
 struct RecordedRequest {
@@ -47,8 +52,10 @@ struct RecordedRequest {
   std::vector<std::pair<std::string, std::string>> formFields;     // multipart parts in body order (name, value)
 };
 
+// WrongLength: a success answer whose Content-Length announces more bytes than are sent before the
+// connection closes.
 enum class Fault { None, NotJson, ServerError500, DropConnection, SlowAnswer,
-                   RedirectWithAuthorization, CapitalisedAuthorization };
+                   RedirectWithAuthorization, CapitalisedAuthorization, WrongLength };
 
 class AccountServer {
  public:
@@ -83,7 +90,8 @@ class AccountServer {
   void InjectBody(std::string body, std::vector<std::pair<std::string, std::string>> headers = {});
   // The next API answer on `path` only is exactly this body; other paths answer normally meanwhile.
   void InjectBodyFor(const std::string& path, std::string body);
-  void InjectFault(Fault fault, std::chrono::milliseconds delay = {});  // applies to the next API answer
+  // Applies to the next `times` API answers.
+  void InjectFault(Fault fault, std::chrono::milliseconds delay = {}, int times = 1);
   // The next `times` requests to `path` (any method, any route or none) are answered with `status`
   // and "Location: <location>", sent as it is, and no body. An address that redirects to itself
   // loops for as many requests as `times` allows. Injecting again for a path replaces what is

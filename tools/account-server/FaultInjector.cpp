@@ -1,5 +1,7 @@
 #include "FaultInjector.h"
 
+#include <algorithm>
+
 #include <utility>
 
 namespace orrin::accountserver {
@@ -15,10 +17,11 @@ void FaultInjector::InjectBody(std::string body, FieldList headers) {
   m_next.headers = std::move(headers);
 }
 
-void FaultInjector::InjectFault(Fault fault, std::chrono::milliseconds delay) {
+void FaultInjector::InjectFault(Fault fault, std::chrono::milliseconds delay, int times) {
   std::lock_guard lock(m_mutex);
   m_next.fault = fault;
   m_next.delay = delay;
+  m_faultRepeats = std::max(times, 1) - 1;
 }
 
 void FaultInjector::InjectBodyFor(const std::string& path, std::string body) {
@@ -41,7 +44,13 @@ PendingFault FaultInjector::TakeNextFor(const std::string& path) {
 
 PendingFault FaultInjector::TakeNext() {
   std::lock_guard lock(m_mutex);
-  return std::exchange(m_next, PendingFault{});
+  PendingFault taken = std::exchange(m_next, PendingFault{});
+  if (m_faultRepeats > 0 && taken.fault != Fault::None) {
+    --m_faultRepeats;
+    m_next.fault = taken.fault;
+    m_next.delay = taken.delay;
+  }
+  return taken;
 }
 
 void FaultInjector::InjectRedirectFor(const std::string& path, ScriptedRedirect redirect, int times) {

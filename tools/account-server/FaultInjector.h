@@ -36,7 +36,9 @@ class FaultInjector {
   void InjectBody(std::string body, FieldList headers = {});
   // A whole answer body for the next API request to `path` only; other paths answer normally.
   void InjectBodyFor(const std::string& path, std::string body);
-  void InjectFault(Fault fault, std::chrono::milliseconds delay);
+  // The fault applies to the next `times` API answers (libcurl sends a request again, once, when a
+  // kept-alive connection is dropped before any answer: a server that keeps dropping needs two).
+  void InjectFault(Fault fault, std::chrono::milliseconds delay, int times = 1);
   // Takes what was injected for the next API answer (nothing left afterwards).
   [[nodiscard]] PendingFault TakeNext();
   // What was injected for the next request to `path`: a body meant for that path, else TakeNext().
@@ -57,6 +59,7 @@ class FaultInjector {
  private:
   std::mutex m_mutex;
   PendingFault m_next;                    // guarded by m_mutex
+  int m_faultRepeats = 0;                 // further answers m_next's fault applies to; guarded by m_mutex
   std::map<std::string, std::string> m_bodiesByPath;  // guarded by m_mutex
   std::optional<ApiRequest> m_redirected; // guarded by m_mutex
   struct RedirectScript {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <memory>
 #include <string_view>
 
 namespace orrin::accountserver {
@@ -13,7 +14,6 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kCommonFields = {
     "os_type", "package_name", "game_id", "server_id", "region", "device_id", "platform"};
-constexpr size_t kMaxBodyBytes = 64u * 1024 * 1024;
 constexpr const char* kJsonType = "application/json";
 constexpr const char* kHtmlType = "text/html";
 constexpr const char* kTextType = "text/plain";
@@ -45,8 +45,10 @@ void WriteAnswer(const ApiAnswer& answer, httplib::Response& response) {
 }  // namespace
 
 RequestDispatcher::RequestDispatcher(const Router& router, RequestRecorder& recorder,
-                                     FaultInjector& faults, const StopSignal& stop)
-    : m_router(router), m_recorder(recorder), m_faults(faults), m_stop(stop) {}
+                                     FaultInjector& faults, const StopSignal& stop,
+                                     size_t maxBodyBytes)
+    : m_router(router), m_recorder(recorder), m_faults(faults), m_stop(stop),
+      m_maxBodyBytes(maxBodyBytes) {}
 
 void RequestDispatcher::Install(httplib::Server& server) {
   const auto withoutBody = [this](const httplib::Request& http, httplib::Response& response) {
@@ -57,7 +59,7 @@ void RequestDispatcher::Install(httplib::Server& server) {
     Handle(http, response, &reader);
   };
   const std::string anyPath = ".*";
-  server.set_payload_max_length(kMaxBodyBytes);
+  server.set_payload_max_length(m_maxBodyBytes);
   server.Get(anyPath, withoutBody);  // also HEAD
   server.Options(anyPath, withoutBody);
   server.Post(anyPath, withBody);
@@ -83,9 +85,21 @@ void RequestDispatcher::HandleTimed(const httplib::Request& http, httplib::Respo
   RecordedRequest record{http.method, http.path, QueryOf(http.target), connection->RequestHeaders(),
                          {}};
   std::string body;
-  const bool bodyRead = reader == nullptr || ReadRequestBody(http, *reader, record.formFields, body);
+  const BodyRead bodyRead = reader == nullptr
+                                ? BodyRead::Complete
+                                : ReadRequestBody(http, *reader, m_maxBodyBytes, record.formFields, body);
+  if (bodyRead == BodyRead::TooLarge) {
+    // Neither kept nor recorded; the rest of the body is not read, so the connection ends here.
+    record.formFields.clear();
+    body.clear();
+    m_recorder.Record(record);
+    connection->CloseAfterAnswer();
+    response.status = 413;
+    response.set_content("request body too large", kTextType);
+    return;
+  }
   m_recorder.Record(record);
-  if (!bodyRead) {
+  if (bodyRead == BodyRead::Unreadable) {
     response.status = 400;
     response.set_content("unreadable body", kTextType);
     return;
@@ -158,6 +172,21 @@ void RequestDispatcher::AnswerApi(const ApiHandler& handler, const IncomingReque
       response.set_header("Location", request.path + "?hop=1");
       response.set_header("authorization", kFirstRedirectToken);
       return;
+    case Fault::WrongLength: {
+      // The body starts as a whole success answer would, announced 100 bytes longer than it is;
+      // the connection closes after what was sent.
+      auto sent = std::make_shared<std::string>(R"({"errno":0,"data":{}})");
+      TlsConnection& connection = incoming.connection;
+      response.status = 200;
+      response.set_content_provider(
+          sent->size() + 100, kJsonType,
+          [sent, &connection](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset == 0) return sink.write(sent->data(), sent->size());
+            connection.Drop();
+            return false;
+          });
+      return;
+    }
     case Fault::None:
     case Fault::CapitalisedAuthorization:
       break;

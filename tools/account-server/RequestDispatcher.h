@@ -3,7 +3,8 @@
 // The single entry point of every request: it reads the body (multipart parts in body order),
 // records the request, answers a scripted redirect for its path if there is one, finds its route
 // and, for API routes, enforces the envelope: POST only, the seven common fields present (else
-// errno 1000), injected errno and faults applied, and the answer written as JSON. Runs on the
+// errno 1000), injected errno and faults applied, and the answer written as JSON. A body longer
+// than the limit is answered 413 before anything else happens. Runs on the
 // server's pool threads; its collaborators are thread-safe.
 
 #include "FaultInjector.h"
@@ -18,8 +19,9 @@ namespace orrin::accountserver {
 class RequestDispatcher {
  public:
   // All four must outlive the server the dispatcher is installed on.
+  // Bodies longer than maxBodyBytes are refused with 413, whether announced or chunked.
   RequestDispatcher(const Router& router, RequestRecorder& recorder, FaultInjector& faults,
-                    const StopSignal& stop);
+                    const StopSignal& stop, size_t maxBodyBytes);
 
   // Makes this dispatcher the handler of every method and path of the server.
   void Install(httplib::Server& server);
@@ -39,6 +41,7 @@ class RequestDispatcher {
   RequestRecorder& m_recorder;
   FaultInjector& m_faults;
   const StopSignal& m_stop;
+  size_t m_maxBodyBytes;
 };
 
 }  // namespace orrin::accountserver

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <string_view>
 
 namespace orrin::accountserver {
@@ -63,11 +65,53 @@ HeaderList ParseHeaderLines(std::string_view head) {
 
 int Clamp(size_t size) { return static_cast<int>(std::min<size_t>(size, INT_MAX)); }
 
+bool PollSocket(int socket, short events, std::chrono::milliseconds timeout) {
+  pollfd descriptor{socket, events, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&descriptor, 1, static_cast<int>(std::max<int64_t>(timeout.count(), 0)));
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
+
+// The direction an SSL call that returned `result` waits for; 0 when it cannot be retried.
+short RetryEvents(SSL* ssl, int result) {
+  switch (SSL_get_error(ssl, result)) {
+    case SSL_ERROR_WANT_READ:
+      return POLLIN;
+    case SSL_ERROR_WANT_WRITE:
+      return POLLOUT;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
+bool TlsConnection::Accept(SSL* ssl, int socket, std::chrono::milliseconds readTimeout,
+                           std::chrono::milliseconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    const int result = SSL_accept(ssl);
+    if (result == 1) return true;
+    const short events = RetryEvents(ssl, result);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (events == 0 || left.count() <= 0 || !PollSocket(socket, events, std::min(readTimeout, left))) {
+      return false;
+    }
+  }
+}
+
 TlsConnection::TlsConnection(int socket, SSL* ssl, std::chrono::milliseconds readTimeout,
-                             std::chrono::milliseconds writeTimeout)
-    : m_socket(socket), m_ssl(ssl), m_readTimeout(readTimeout), m_writeTimeout(writeTimeout) {
+                             std::chrono::milliseconds writeTimeout,
+                             std::chrono::milliseconds requestDeadline, size_t maxHeadBytes)
+    : m_socket(socket),
+      m_ssl(ssl),
+      m_readTimeout(readTimeout),
+      m_writeTimeout(writeTimeout),
+      m_requestDeadline(requestDeadline),
+      m_maxHeadBytes(maxHeadBytes) {
   SSL_set_ex_data(m_ssl, ConnectionIndex(), this);
 }
 
@@ -79,28 +123,53 @@ TlsConnection* TlsConnection::Of(const SSL* ssl) {
 }
 
 bool TlsConnection::Poll(short events, std::chrono::milliseconds timeout) const {
-  pollfd descriptor{m_socket, events, 0};
-  int ready = 0;
-  do {
-    ready = ::poll(&descriptor, 1, static_cast<int>(timeout.count()));
-  } while (ready < 0 && errno == EINTR);
-  return ready > 0;
+  return PollSocket(m_socket, events, timeout);
+}
+
+std::chrono::milliseconds TlsConnection::BeforeDeadline(std::chrono::milliseconds timeout) const {
+  if (m_deadline == std::chrono::steady_clock::time_point::max()) return timeout;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      m_deadline - std::chrono::steady_clock::now());
+  return std::clamp(left, std::chrono::milliseconds::zero(), timeout);
+}
+
+bool TlsConnection::WaitToRetry(int result, std::chrono::milliseconds timeout, bool reading) const {
+  const short events = RetryEvents(m_ssl, result);
+  if (events == 0) return false;
+  const auto bound = reading ? BeforeDeadline(timeout) : timeout;
+  return bound.count() > 0 && Poll(events, bound);
 }
 
 bool TlsConnection::is_readable() const {
-  return !m_dropped && (SSL_has_pending(m_ssl) == 1 || Poll(POLLIN, m_readTimeout));
+  return !m_dropped &&
+         (SSL_has_pending(m_ssl) == 1 || Poll(POLLIN, BeforeDeadline(m_readTimeout)));
 }
 
 bool TlsConnection::is_writable() const { return !m_dropped && Poll(POLLOUT, m_writeTimeout); }
 
 ssize_t TlsConnection::read(char* ptr, size_t size) {
-  if (!SendHeld() || !is_readable()) return -1;
-  const int received = SSL_read(m_ssl, ptr, Clamp(size));
-  if (received > 0) {
-    if (m_capturing) m_captured.append(ptr, static_cast<size_t>(received));
-    return received;
+  if (!SendHeld()) return -1;
+  for (;;) {
+    if (m_dropped) return -1;
+    if (BeforeDeadline(m_readTimeout).count() <= 0) {
+      // Too slow: the connection ends here, with no answer that would invite the next request.
+      Drop();
+      return -1;
+    }
+    const int received = SSL_read(m_ssl, ptr, Clamp(size));
+    if (received > 0) {
+      if (m_capturing) {
+        m_captured.append(ptr, static_cast<size_t>(received));
+        if (m_captured.size() > m_maxHeadBytes) {
+          Drop();
+          return -1;
+        }
+      }
+      return received;
+    }
+    if (SSL_get_error(m_ssl, received) == SSL_ERROR_ZERO_RETURN) return 0;
+    if (!WaitToRetry(received, m_readTimeout, true)) return -1;
   }
-  return SSL_get_error(m_ssl, received) == SSL_ERROR_ZERO_RETURN ? 0 : -1;
 }
 
 ssize_t TlsConnection::write(const char* ptr, size_t size) {
@@ -118,18 +187,21 @@ ssize_t TlsConnection::write(const char* ptr, size_t size) {
     return sent ? static_cast<ssize_t>(std::min<size_t>(size, SSIZE_MAX)) : -1;
   }
   m_holding = false;
-  if (!is_writable()) return -1;
-  const int sent = SSL_write(m_ssl, ptr, Clamp(size));
-  return sent > 0 ? sent : -1;
+  return WriteAll(ptr, size) ? static_cast<ssize_t>(std::min<size_t>(size, SSIZE_MAX)) : -1;
 }
 
+// SSL_write on the non-blocking socket either takes a whole piece or asks to be called again with
+// the same bytes once the socket is ready.
 bool TlsConnection::WriteAll(const char* bytes, size_t size) {
   while (size > 0) {
-    if (m_dropped || !is_writable()) return false;
+    if (m_dropped) return false;
     const int sent = SSL_write(m_ssl, bytes, Clamp(size));
-    if (sent <= 0) return false;
-    bytes += sent;
-    size -= static_cast<size_t>(sent);
+    if (sent > 0) {
+      bytes += sent;
+      size -= static_cast<size_t>(sent);
+      continue;
+    }
+    if (!WaitToRetry(sent, m_writeTimeout, false)) return false;
   }
   return true;
 }
@@ -143,6 +215,7 @@ bool TlsConnection::SendHeld() {
 
 bool TlsConnection::FinishAnswer() {
   m_holding = false;
+  m_deadline = std::chrono::steady_clock::time_point::max();
   return SendHeld();
 }
 
@@ -176,6 +249,7 @@ bool TlsConnection::WaitForRequest(std::chrono::milliseconds idleTimeout,
 }
 
 void TlsConnection::StartHeaderCapture() {
+  m_deadline = std::chrono::steady_clock::now() + m_requestDeadline;
   m_holding = true;
   m_held.clear();
   m_captured.clear();

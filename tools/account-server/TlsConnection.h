@@ -9,6 +9,10 @@
 // a short answer leaves in one TLS record and one TCP segment; whatever is held goes out before the
 // connection reads again (an interim "100 Continue") and when the answer is finished.
 //
+// The socket is non-blocking: every wait is a poll with a bound. Reading a request (from
+// StartHeaderCapture on) also stops at the request's deadline, and a request head longer than its
+// limit fails, so a client that trickles its bytes or sends endless header lines is cut off.
+//
 // Threading: a connection is served by one pool thread from accept to close; every method runs on
 // that thread, including Drop, which request handlers call.
 
@@ -27,8 +31,10 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 class TlsConnection final : public httplib::Stream {
  public:
+  // `ssl` has completed its handshake on the non-blocking `socket`.
   TlsConnection(int socket, SSL* ssl, std::chrono::milliseconds readTimeout,
-                std::chrono::milliseconds writeTimeout);
+                std::chrono::milliseconds writeTimeout, std::chrono::milliseconds requestDeadline,
+                size_t maxHeadBytes);
   ~TlsConnection() override;
   TlsConnection(const TlsConnection&) = delete;
   TlsConnection& operator=(const TlsConnection&) = delete;
@@ -52,7 +58,8 @@ class TlsConnection final : public httplib::Stream {
                                     const std::function<bool()>& stopping) const;
 
   // Bytes read after StartHeaderCapture are kept until FinishHeaderCapture, which turns the request
-  // line and header lines among them into RequestHeaders().
+  // line and header lines among them into RequestHeaders(). StartHeaderCapture also starts the
+  // request's deadline.
   void StartHeaderCapture();
   void FinishHeaderCapture();
   // The header lines of the current request in arrival order, names as sent.
@@ -66,8 +73,22 @@ class TlsConnection final : public httplib::Stream {
   void Drop();
   [[nodiscard]] bool Dropped() const { return m_dropped; }
 
+  // The current answer is the connection's last one (a request whose rest is not read).
+  void CloseAfterAnswer() { m_closeAfterAnswer = true; }
+  [[nodiscard]] bool ClosesAfterAnswer() const { return m_closeAfterAnswer; }
+
+  // Runs the server side of the TLS handshake on the non-blocking socket of `ssl`; false when it
+  // fails or does not finish within `deadline` (each wait for the peer at most `readTimeout`).
+  [[nodiscard]] static bool Accept(SSL* ssl, int socket, std::chrono::milliseconds readTimeout,
+                                   std::chrono::milliseconds deadline);
+
  private:
   [[nodiscard]] bool Poll(short events, std::chrono::milliseconds timeout) const;
+  // After an SSL call returned `result`: waits until it can be retried (at most `timeout`, and for
+  // reads not past the request's deadline); false when it cannot be.
+  [[nodiscard]] bool WaitToRetry(int result, std::chrono::milliseconds timeout, bool reading) const;
+  // What is left of `timeout` before the request's deadline; zero once it has passed.
+  [[nodiscard]] std::chrono::milliseconds BeforeDeadline(std::chrono::milliseconds timeout) const;
   // Writes all of `bytes` as one piece; false when the connection fails.
   [[nodiscard]] bool WriteAll(const char* bytes, size_t size);
   [[nodiscard]] bool SendHeld();
@@ -76,6 +97,10 @@ class TlsConnection final : public httplib::Stream {
   SSL* m_ssl;
   std::chrono::milliseconds m_readTimeout;
   std::chrono::milliseconds m_writeTimeout;
+  std::chrono::milliseconds m_requestDeadline;
+  size_t m_maxHeadBytes;
+  std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
+  bool m_closeAfterAnswer = false;
   bool m_capturing = false;
   std::string m_captured;
   HeaderList m_requestHeaders;

@@ -2,6 +2,8 @@
 
 #include "TlsConnection.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <openssl/err.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -9,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <limits>
 #include <memory>
@@ -16,7 +20,6 @@
 namespace orrin::accountserver {
 namespace {
 
-constexpr size_t kWorkerThreads = 32;
 // No cap on the requests of one connection: a client keeps its connection as long as it likes.
 constexpr size_t kRequestsPerConnection = std::numeric_limits<size_t>::max();
 
@@ -60,14 +63,38 @@ std::string OpenSslError() {
   return text;
 }
 
+// After an answer that refused a request whose body was left unread, the client may still be
+// sending that body. Closing at once would make the kernel reset the connection, and a reset can
+// cost the client the answer it has not read yet. So the server stops writing and throws away
+// what still arrives, for a short while and a bounded number of bytes, before it closes.
+void LingerAfterRefusal(int sock) {
+  constexpr auto kLingerTime = std::chrono::milliseconds(1000);
+  constexpr size_t kLingerBytes = size_t{16} << 20;
+  ::shutdown(sock, SHUT_WR);
+  const auto end = std::chrono::steady_clock::now() + kLingerTime;
+  char buffer[16384];
+  for (size_t discarded = 0; discarded < kLingerBytes;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd descriptor{sock, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&descriptor, 1, static_cast<int>(left.count())) <= 0) return;
+    const ssize_t received = ::recv(sock, buffer, sizeof buffer, 0);
+    if (received <= 0 && !(received < 0 && (errno == EAGAIN || errno == EINTR))) return;
+    if (received > 0) discarded += static_cast<size_t>(received);
+  }
+}
+
 }  // namespace
 
 TlsHttpServer::TlsHttpServer(SslCtxPtr context, const StopSignal& stop,
-                             std::atomic<uint64_t>& connections)
-    : m_context(std::move(context)), m_stop(stop), m_connections(connections) {
+                             std::atomic<uint64_t>& connections, const ServerLimits& limits)
+    : m_context(std::move(context)), m_stop(stop), m_connections(connections), m_limits(limits) {
   // cpp-httplib takes ownership of the queue this factory makes.
-  new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+  const size_t workers = std::max<size_t>(m_limits.workerThreads, 1);
+  new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
   set_keep_alive_max_count(kRequestsPerConnection);
+  set_keep_alive_timeout(std::max<time_t>(m_limits.keepAliveTimeout.count(), 1));
+  set_read_timeout(m_limits.readTimeout);
+  set_write_timeout(m_limits.writeTimeout);
   // cpp-httplib's default options add SO_REUSEPORT, which would let a second server bind the
   // same port and share its connections; a busy port must make Start fail instead.
   set_socket_options([](socket_t sock) {
@@ -102,13 +129,20 @@ bool TlsHttpServer::process_and_close_socket(socket_t sock) {
   SetSocketTimeouts(sock, readTimeout, writeTimeout);
   SendWithoutDelay(sock);
 
+  // Every wait on the socket from here on is a poll with a bound, so a client that stalls or
+  // trickles its bytes cannot hold this worker past the deadlines.
+  ::fcntl(sock, F_SETFL, ::fcntl(sock, F_GETFL, 0) | O_NONBLOCK);
+
   bool served = false;
   SslPtr ssl(SSL_new(m_context.get()));
-  if (ssl && SSL_set_fd(ssl.get(), sock) == 1 && SSL_accept(ssl.get()) == 1) {
+  if (ssl && SSL_set_fd(ssl.get(), sock) == 1 &&
+      TlsConnection::Accept(ssl.get(), sock, readTimeout, m_limits.requestDeadline)) {
     m_connections.fetch_add(1);
-    TlsConnection connection(sock, ssl.get(), readTimeout, writeTimeout);
+    TlsConnection connection(sock, ssl.get(), readTimeout, writeTimeout, m_limits.requestDeadline,
+                             m_limits.maxHeadBytes);
     Serve(connection);
     if (!connection.Dropped()) SSL_shutdown(ssl.get());
+    if (connection.ClosesAfterAnswer() && !connection.Dropped()) LingerAfterRefusal(sock);
     served = true;
   }
   ERR_clear_error();
@@ -140,7 +174,10 @@ void TlsHttpServer::Serve(TlsConnection& connection) {
           }
         });
     const bool sent = connection.FinishAnswer();
-    if (!answered || !sent || connectionClosed || connection.Dropped()) return;
+    if (!answered || !sent || connectionClosed || connection.Dropped() ||
+        connection.ClosesAfterAnswer()) {
+      return;
+    }
   }
 }
 

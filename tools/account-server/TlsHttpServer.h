@@ -15,6 +15,7 @@
 // until it stays idle for the keep-alive time or the server stops.
 
 #include "OpenSslOwners.h"
+#include "ServerLimits.h"
 #include "StopSignal.h"
 
 #include <httplib.h>
@@ -32,7 +33,9 @@ class TlsHttpServer final : public httplib::Server {
  public:
   // stop must outlive the server; once raised, idle keep-alive connections close within ~50 ms.
   // Every TLS connection accepted adds one to `connections`, which must outlive the server too.
-  TlsHttpServer(SslCtxPtr context, const StopSignal& stop, std::atomic<uint64_t>& connections);
+  // `limits` gives the worker count, the timeouts and the request deadline (ServerLimits).
+  TlsHttpServer(SslCtxPtr context, const StopSignal& stop, std::atomic<uint64_t>& connections,
+                const ServerLimits& limits);
 
   // A TLS context with the server certificate and key; null with a reason in error.
   [[nodiscard]] static SslCtxPtr CreateContext(const std::filesystem::path& certificateFile,
@@ -46,6 +49,7 @@ class TlsHttpServer final : public httplib::Server {
   SslCtxPtr m_context;
   const StopSignal& m_stop;
   std::atomic<uint64_t>& m_connections;
+  ServerLimits m_limits;
 };
 
 }  // namespace orrin::accountserver

@@ -20,10 +20,14 @@ ApiAnswer Register(const ApiRequest& request, ServerContext& context) {
   AccountTable accounts(context.store);
   const TimePoint now = context.Now();
   if (accounts.FindBy(AccountKey::Username, *username, now)) return ApiAnswer::Error(errors::kAccountExists);
-  const auto account =
-      accounts.Create({.username = std::string(*username), .password = NewPasswordHash(*clear, context)}, now);
-  if (!account) return ApiAnswer::Error(errors::kRegistrationFailed);
-  return LoggedIn(*account, true, context);
+  // The look-up above and the insert are apart by the password hash; a request for the same name
+  // that inserted meanwhile makes this one's insert break the name's uniqueness: it lost the race
+  // and is told the account exists, as it would have been a moment later.
+  const auto created =
+      accounts.TryCreate({.username = std::string(*username), .password = NewPasswordHash(*clear, context)}, now);
+  if (created.valueTaken) return ApiAnswer::Error(errors::kAccountExists);
+  if (!created.account) return ApiAnswer::Error(errors::kRegistrationFailed);
+  return LoggedIn(*created.account, true, context);
 }
 
 ApiAnswer RegisterVisitor(const ApiRequest&, ServerContext& context) {

@@ -33,6 +33,8 @@ inline void AddApi(Router& router, ServerContext& context, const std::string& pa
   router.AddApi(path, [&context, handler](const ApiRequest& request) { return handler(request, context); });
 }
 
+// Every path of the API and its pages; the /test/* paths are added only for tests
+// (ServerConfig::testEndpoints).
 inline void RegisterAllEndpoints(Router& router, ServerContext& context) {
   RegisterSdkEndpoints(router, context);
   RegisterAccountEndpoints(router, context);
@@ -44,7 +46,6 @@ inline void RegisterAllEndpoints(Router& router, ServerContext& context) {
   RegisterPaymentEndpoints(router, context);
   RegisterPaymentPage(router, context);
   RegisterStatsEndpoint(router, context);
-  RegisterTestEndpoints(router, context);
   RegisterGamePackageEndpoint(router, context);
 }
 

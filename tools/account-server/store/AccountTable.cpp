@@ -60,7 +60,11 @@ bool Updated(SqlStatement& update) { return update.Run() == SQLITE_DONE; }
 }  // namespace
 
 std::optional<Account> AccountTable::Create(const NewAccount& account, TimePoint now) {
-  return m_store.Run([&](sqlite3* database) -> std::optional<Account> {
+  return TryCreate(account, now).account;
+}
+
+AccountCreation AccountTable::TryCreate(const NewAccount& account, TimePoint now) {
+  return m_store.Run([&](sqlite3* database) -> AccountCreation {
     SqlStatement insert(database,
                         "INSERT INTO accounts (username, password_digest, password_salt, "
                         "password_iterations, phone, qq_openid, weixin_openid, created_at) "
@@ -77,10 +81,11 @@ std::optional<Account> AccountTable::Create(const NewAccount& account, TimePoint
         .BindTextOrNull(account.qqOpenId)
         .BindTextOrNull(account.weixinOpenId)
         .BindInt(UnixSeconds(now));
-    if (insert.Run() != SQLITE_DONE) return std::nullopt;
+    const int inserted = insert.Run();
+    if (inserted != SQLITE_DONE) return AccountCreation{std::nullopt, inserted == SQLITE_CONSTRAINT};
     SqlStatement query(database, kFindById);
     query.BindInt(sqlite3_last_insert_rowid(database));
-    return FindOne(query);
+    return AccountCreation{FindOne(query), false};
   });
 }
 

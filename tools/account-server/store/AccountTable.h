@@ -24,12 +24,21 @@ struct NewAccount {
   std::string weixinOpenId{};
 };
 
+// What an attempt to create an account came to.
+struct AccountCreation {
+  std::optional<Account> account;  // the new account; nullopt when it was not created
+  bool valueTaken = false;         // not created because one of its unique values is taken
+};
+
 class AccountTable {
  public:
   explicit AccountTable(Store& store) : m_store(store) {}
 
   // The new account; nullopt when one of its unique values is taken or the database fails.
   [[nodiscard]] std::optional<Account> Create(const NewAccount& account, TimePoint now);
+  // The same, telling a unique value taken (also by a request that created it a moment ago) from
+  // a failing database.
+  [[nodiscard]] AccountCreation TryCreate(const NewAccount& account, TimePoint now);
   [[nodiscard]] std::optional<Account> FindById(int64_t id, TimePoint now);
   [[nodiscard]] std::optional<Account> FindBy(AccountKey key, std::string_view value, TimePoint now);
 
