@@ -19,6 +19,7 @@
 #include "base/CSdkLogger.h"
 #include "net/PemKey.h"
 #include "platform/UserDataFolder.h"
+#include "platform/FileWrite.h"
 
 namespace orrin::net {
 namespace {
@@ -70,21 +71,6 @@ constexpr mode_t kKeyFileMode = 0600;
   return keys;
 }
 
-bool WriteAll(int fd, const std::string& content) {
-  size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return false;
-    }
-    written += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Gives `temporary` the name `path` unless something already has it. A hard link does that
 // atomically on every local file system; where links are not supported, a rename that refuses to
 // replace does the same. True also when another writer won: what matters is that a whole key is
@@ -112,7 +98,7 @@ bool CreateKeyFile(const std::string& path) {
   if (fd < 0) {
     return false;
   }
-  const bool written = ::fchmod(fd, kKeyFileMode) == 0 && WriteAll(fd, pem) && ::fsync(fd) == 0;
+  const bool written = ::fchmod(fd, kKeyFileMode) == 0 && platform::WriteAll(fd, pem) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
   const bool published = written && closed && PublishWithoutReplacing(temporary, path);
   ::unlink(temporary.c_str());

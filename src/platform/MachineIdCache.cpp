@@ -1,4 +1,5 @@
 #include "platform/MachineIdCache.h"
+#include "platform/FileWrite.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,21 +28,6 @@ std::string AbsoluteFolderFrom(const char* variable) {
     return {};
   }
   return value;
-}
-
-bool WriteAll(int fd, const std::string& content) {
-  size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return false;
-    }
-    written += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace

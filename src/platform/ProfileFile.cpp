@@ -1,4 +1,5 @@
 #include "platform/ProfileFile.h"
+#include "platform/FileWrite.h"
 
 #include <SimpleIni.h>
 #include <fcntl.h>
@@ -28,16 +29,7 @@ bool WriteWholeFile(const std::string& path, const std::string& content, FileAcc
     return false;
   }
   // A leftover temporary file keeps its old mode through O_CREAT; a private file must not.
-  bool ok = access != FileAccess::Private || ::fchmod(fd, mode) == 0;
-  size_t written = 0;
-  while (ok && written < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    ok = n > 0;
-    written += ok ? static_cast<size_t>(n) : 0;
-  }
+  bool ok = (access != FileAccess::Private || ::fchmod(fd, mode) == 0) && WriteAll(fd, content);
   ok = ::fsync(fd) == 0 && ok;
   return ::close(fd) == 0 && ok;
 }
