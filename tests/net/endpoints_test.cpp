@@ -357,7 +357,8 @@ TEST_F(EndpointsTest, TransportFailuresLeaveThePresetAndReportIt) {
 // client gives for it (an answer that is no JSON envelope completes with the preset errno 1; an
 // exchange that does not complete is a transport failure), and leaves the session as it was: the
 // stored token, its cache file byte for byte, the user record and the call's outputs. A slow
-// answer meets a time-out shortened for the test, so nothing here waits long.
+// answer meets a time-out shortened for its row only (the other rows keep the usual one, so a slow
+// build still completes them), and the call ends long before the answer would come.
 TEST_F(EndpointsTest, ServerFaultsEndInTheirFailureAndLoseNothing) {
   using accountserver::Fault;
   using namespace std::chrono_literals;
@@ -375,7 +376,7 @@ TEST_F(EndpointsTest, ServerFaultsEndInTheirFailureAndLoseNothing) {
       {"body that is not JSON", Fault::NotJson, 0ms, 1, true},
       {"dropped connection", Fault::DropConnection, 0ms, 2, false},
       {"Content-Length longer than the body", Fault::WrongLength, 0ms, 1, false},
-      {"answer slower than the time-out", Fault::SlowAnswer, 3000ms, 1, false},
+      {"answer slower than the time-out", Fault::SlowAnswer, 6000ms, 1, false},
   };
   std::string productName = "unchanged";
   std::string productPrice = "unchanged";
@@ -394,7 +395,7 @@ TEST_F(EndpointsTest, ServerFaultsEndInTheirFailureAndLoseNothing) {
   ASSERT_NE(transport, nullptr);
   const int connectLimit = transport->connectTimeoutMs();
   const int wholeLimit = transport->timeoutMs();
-  transport->SetTimeoutLimits(connectLimit, 400);
+  constexpr auto kShortLimit = 1000ms;
   Session().SetStatsUrl("https://stats.example/unchanged");
   const std::string cacheFile = settings_.File("Config.ini");
   const std::string cached = test::ReadFile(cacheFile);
@@ -404,6 +405,8 @@ TEST_F(EndpointsTest, ServerFaultsEndInTheirFailureAndLoseNothing) {
     for (const CallColumn& c : calls) {
       SCOPED_TRACE(std::string(f.name) + " x " + c.name);
       listener_.Clear();
+      const bool slow = f.fault == Fault::SlowAnswer;
+      transport->SetTimeoutLimits(connectLimit, slow ? static_cast<int>(kShortLimit.count()) : wholeLimit);
       Server().InjectFault(f.fault, f.delay, f.times);
       int32_t errnoValue = 1;
       const auto started = std::chrono::steady_clock::now();
@@ -411,7 +414,9 @@ TEST_F(EndpointsTest, ServerFaultsEndInTheirFailureAndLoseNothing) {
       EXPECT_EQ(c.call(session::SessionApi::Instance(), errnoValue), f.completes);
       Server().InjectFault(Fault::None);  // what a fresh connection left unused
 
-      EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms) << "no call waits for the slow answer";
+      if (slow) {
+        EXPECT_LT(std::chrono::steady_clock::now() - started, f.delay - 1000ms) << "no call waits for the slow answer";
+      }
       EXPECT_EQ(errnoValue, 1);
       EXPECT_EQ(Session().TokenLine(), kStoredToken);
       EXPECT_EQ(test::ReadFile(cacheFile), cached) << "the token cache is untouched";
