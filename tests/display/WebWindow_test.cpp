@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "DisplayFixture.h"
+#include "WebLoginTestHelpers.h"
 #include "kit/gtk/GtkBackend.h"
 #include "net/TlsTrust.h"
 #include "ui/web/WebWindows.h"
@@ -17,12 +18,6 @@ namespace orrin::ui::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-kit::LPARAM AddressBuffer(const std::string& address) {
-  auto* buffer = new char[256]{};
-  std::strncpy(buffer, address.c_str(), 255);
-  return reinterpret_cast<kit::LPARAM>(buffer);
-}
 
 // Counts the distinct colours inside `rect` of `picture`: a page that was drawn has many, an
 // empty layer one.

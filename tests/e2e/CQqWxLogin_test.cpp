@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "PasswordLoginFixture.h"
+#include "WebLoginTestHelpers.h"
 #include "base/Text.h"
 #include "net/JsonReaders.h"
 #include "session/CSessionMgr.h"
@@ -40,22 +41,6 @@ const Provider kWeChat{WndKind::WeChatLogin, kWxClass, "wechat", "/third/weixinW
 std::string Address(const Provider& provider, const std::string& bind) {
   const auto& api = session::SessionApi::Instance();
   return provider.kind == WndKind::QQLogin ? api.QQWebLoginUrl(bind) : api.WeChatWebLoginUrl(bind);
-}
-
-// The heap buffer a switch to a web window carries.
-kit::LPARAM AddressBuffer(const std::string& address) {
-  auto* buffer = new char[256]{};
-  std::strncpy(buffer, address.c_str(), 255);
-  return reinterpret_cast<kit::LPARAM>(buffer);
-}
-
-std::string HeaderOf(const accountserver::RecordedRequest& request, const std::string& name) {
-  for (const auto& [header, value] : request.headers) {
-    if (strcasecmp(header.c_str(), name.c_str()) == 0) {
-      return value;
-    }
-  }
-  return {};
 }
 
 class WebLoginTest : public PasswordLoginTest {

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "PasswordLoginFixture.h"
+#include "WebLoginTestHelpers.h"
 #include "base/Text.h"
 #include "kit/HeadlessBackend.h"
 #include "kit/MessageApi.h"
@@ -74,21 +75,6 @@ bool WaitUntil(Condition done, std::chrono::seconds limit = kEngineLimit) {
     std::this_thread::sleep_for(20ms);
   }
   return true;
-}
-
-kit::LPARAM AddressBuffer(const std::string& address) {
-  auto* buffer = new char[256]{};
-  std::strncpy(buffer, address.c_str(), 255);
-  return reinterpret_cast<kit::LPARAM>(buffer);
-}
-
-std::string HeaderOf(const accountserver::RecordedRequest& request, const std::string& name) {
-  for (const auto& [header, value] : request.headers) {
-    if (strcasecmp(header.c_str(), name.c_str()) == 0) {
-      return value;
-    }
-  }
-  return {};
 }
 
 // Writes what the web view in the test's layer shows to `path` (PNG); false when it could not.
