@@ -172,7 +172,7 @@ void RunWorker() {
   Report(L"Download_Extracting");
   state.extractPercent = kExtractStartPercent;
   const ExtractOutcome outcome = ExtractZip(base::Utf8ToWide(packagePath), base::Utf8ToWide(folder));
-  if (state.stopRequested && outcome != ExtractOutcome::Failed) {
+  if (state.stopRequested && outcome == ExtractOutcome::Stopped) {
     SDK_LOG_INFO("DownloadThreadProc: download aborted by user");
     Report(L"Download_ExtractAborted");
     DownloadEarlyExit();

@@ -109,7 +109,7 @@ class Extraction {
     std::array<char, kNameBytes> name{};
     if (unzGetCurrentFileInfo64(archive_, &info, name.data(), kNameBytes - 1, nullptr, 0, nullptr, 0) != UNZ_OK) {
       SDK_LOG_ERROR("ExtractZip: unreadable entry information");
-      return ExtractOutcome::Failed;
+      return ExtractOutcome::PackageBroken;
     }
     const std::string rawName(name.data());
     const std::optional<EntryPath> path = SafeEntryPath(rawName);
@@ -117,12 +117,12 @@ class Extraction {
     const auto unixMode = static_cast<mode_t>(info.external_fa >> 16);
     if (!path || (madeOnUnix && S_ISLNK(unixMode))) {
       SDK_LOG_ERROR("ExtractZip: refused entry %s", rawName.c_str());
-      return ExtractOutcome::Failed;
+      return ExtractOutcome::PackageBroken;
     }
     if (path->directory) {
       if (!path->relative.empty() && !CreateFoldersBelow(destination_, path->relative)) {
         SDK_LOG_ERROR("ExtractZip: cannot create folder %s", (destination_ + path->relative).c_str());
-        return ExtractOutcome::Failed;
+        return ExtractOutcome::WriteFailed;
       }
       return std::nullopt;
     }
@@ -130,11 +130,11 @@ class Extraction {
     const std::string parent = ParentOf(path->relative);
     if (!parent.empty() && !CreateFoldersBelow(destination_, parent)) {
       SDK_LOG_ERROR("ExtractZip: cannot create folder %s", (destination_ + parent).c_str());
-      return ExtractOutcome::Failed;
+      return ExtractOutcome::WriteFailed;
     }
     if (unzOpenCurrentFile(archive_) != UNZ_OK) {
       SDK_LOG_ERROR("ExtractZip: cannot open entry %s", rawName.c_str());
-      return ExtractOutcome::Failed;
+      return ExtractOutcome::PackageBroken;
     }
     std::optional<ExtractOutcome> outcome = WriteEntry(target, madeOnUnix && unixMode != 0
                                                                    ? (unixMode & kPermissionBits)
@@ -142,7 +142,7 @@ class Extraction {
     const int closed = unzCloseCurrentFile(archive_);
     if (!outcome && closed != UNZ_OK) {
       SDK_LOG_ERROR("ExtractZip: entry %s is damaged (CRC error)", rawName.c_str());
-      outcome = ExtractOutcome::Failed;
+      outcome = ExtractOutcome::PackageBroken;
     }
     return outcome;
   }
@@ -155,18 +155,18 @@ class Extraction {
     // A file already there (a game still running, or a link) is replaced, never written through.
     if (::unlink(target.c_str()) != 0 && errno != ENOENT) {
       SDK_LOG_ERROR("ExtractZip: cannot create file %ls", base::Utf8ToWide(target).c_str());
-      return ExtractOutcome::Failed;
+      return ExtractOutcome::WriteFailed;
     }
     FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.Get() < 0) {
       SDK_LOG_ERROR("ExtractZip: cannot create file %ls", base::Utf8ToWide(target).c_str());
-      return ExtractOutcome::Failed;
+      return ExtractOutcome::WriteFailed;
     }
     for (;;) {
       const int read = unzReadCurrentFile(archive_, buffer_.data(), static_cast<unsigned>(buffer_.size()));
       if (read < 0) {
         SDK_LOG_ERROR("ExtractZip: read error %d in %s", read, target.c_str());
-        return ExtractOutcome::Failed;
+        return ExtractOutcome::PackageBroken;
       }
       if (read == 0) {
         break;
@@ -176,7 +176,7 @@ class Extraction {
       }
       if (!WriteAll(file.Get(), buffer_.data(), static_cast<size_t>(read))) {
         SDK_LOG_ERROR("ExtractZip: cannot write file %ls", base::Utf8ToWide(target).c_str());
-        return ExtractOutcome::Failed;
+        return ExtractOutcome::WriteFailed;
       }
       written_ += static_cast<uint64_t>(read);
       if (total_ != 0) {
@@ -186,7 +186,7 @@ class Extraction {
     }
     if (::fchmod(file.Get(), mode) != 0 || !file.Close()) {
       SDK_LOG_ERROR("ExtractZip: cannot write file %ls", base::Utf8ToWide(target).c_str());
-      return ExtractOutcome::Failed;
+      return ExtractOutcome::WriteFailed;
     }
     return std::nullopt;
   }
@@ -214,7 +214,7 @@ ExtractOutcome Walk(unzFile archive, const std::string& destination) {
   if (const unsigned long long available = platform::AvailableBytes(destination); available < total) {
     SDK_LOG_ERROR("ExtractZip: not enough free space, needed=%llu, available=%llu",
                   static_cast<unsigned long long>(total), available);
-    return ExtractOutcome::Failed;
+    return ExtractOutcome::WriteFailed;
   }
   if (global.number_entry == 0 || unzGoToFirstFile(archive) != UNZ_OK) {
     return ExtractOutcome::Completed;  // no entries: nothing to write
@@ -237,7 +237,7 @@ ExtractOutcome Walk(unzFile archive, const std::string& destination) {
     }
     if (next != UNZ_OK) {
       SDK_LOG_ERROR("ExtractZip: the central directory is damaged");
-      return ExtractOutcome::Failed;
+      return ExtractOutcome::PackageBroken;
     }
     if (state.stopRequested) {
       SDK_LOG_INFO("ExtractZip: aborted by user");
@@ -282,7 +282,7 @@ ExtractOutcome ExtractZip(const std::wstring& archivePath, const std::wstring& d
   if (!archive) {
     SDK_LOG_ERROR("ExtractZip: unzOpen2_64 failed, path=%ls", archivePath.c_str());
     stats::StaticWrapper::Instance().Report(L"ExtractZip_OpenFail", L"Success");
-    return ExtractOutcome::Failed;
+    return ExtractOutcome::PackageBroken;
   }
   return Walk(archive.get(), folder);
 }

@@ -21,8 +21,12 @@ namespace orrin::download {
 enum class ExtractOutcome {
   Completed,  // every entry was written whole (also for an archive without entries)
   Stopped,    // stopRequested was seen; what was written so far stays
-  Failed,     // the archive could not be opened, an entry was refused, damaged or not written whole,
-              // or the free space does not hold the unpacked size
+  // The package itself is at fault: it cannot be opened or read, an entry is damaged, refused or not
+  // as long as it says. Fetching the package again is the way out.
+  PackageBroken,
+  // The destination could not be written (the disk is full, something is in the way); the package
+  // may be sound and is kept.
+  WriteFailed,
 };
 
 // `destination` ends with a separator.

@@ -177,7 +177,7 @@ TEST_F(ExtractZipTest, NamesThatLeaveTheDestinationAndLinksAreRefused) {
     MakeWithPython(Archive(), std::string("z = zipfile.ZipFile(sys.argv[1], 'w')\n") +
                                   "z.writestr('first.txt', b'ok')\n"
                                   "z.writestr(" + c.entry + ", b'escaped')\nz.close()\n");
-    EXPECT_EQ(Extract(), ExtractOutcome::Failed);
+    EXPECT_EQ(Extract(), ExtractOutcome::PackageBroken);
     EXPECT_TRUE(OutsideDestination().empty()) << OutsideDestination().front();
     EXPECT_FALSE(fs::exists("/tmp/escaped.txt"));
     EXPECT_EQ(events_.Count("ExtractZip_Done"), 0);
@@ -187,7 +187,7 @@ TEST_F(ExtractZipTest, NamesThatLeaveTheDestinationAndLinksAreRefused) {
                             "link = zipfile.ZipInfo('out')\nlink.create_system = 3\n"
                             "link.external_attr = 0o120777 << 16\nz.writestr(link, '..')\n"
                             "z.writestr('out/escaped.txt', b'escaped')\nz.close()\n");
-  EXPECT_EQ(Extract(), ExtractOutcome::Failed);
+  EXPECT_EQ(Extract(), ExtractOutcome::PackageBroken);
   EXPECT_FALSE(fs::is_symlink(Destination() + "/out"));
   EXPECT_TRUE(OutsideDestination().empty());
 }
@@ -214,11 +214,11 @@ TEST_F(ExtractZipTest, DamagedArchivesAndWriteErrorsEndAsFailures) {
   ASSERT_NE(data, std::string::npos);
   bytes[data + 10] = 'B';
   WriteFile(Archive(), bytes);
-  EXPECT_EQ(Extract(), ExtractOutcome::Failed) << "a CRC error went unnoticed";
+  EXPECT_EQ(Extract(), ExtractOutcome::PackageBroken) << "a CRC error went unnoticed";
   EXPECT_EQ(events_.Count("ExtractZip_Done"), 0);
 
   WriteFile(Archive(), "not a zip archive");
-  EXPECT_EQ(Extract(), ExtractOutcome::Failed);
+  EXPECT_EQ(Extract(), ExtractOutcome::PackageBroken);
   EXPECT_EQ(events_.Count("ExtractZip_OpenFail"), 1);
 
   // A file size limit stands in for a full disk: the write fails with EFBIG (SIGXFSZ ignored).
@@ -233,7 +233,7 @@ TEST_F(ExtractZipTest, DamagedArchivesAndWriteErrorsEndAsFailures) {
   const ExtractOutcome outcome = Extract();
   setrlimit(RLIMIT_FSIZE, &previous);
   std::signal(SIGXFSZ, previousHandler);
-  EXPECT_EQ(outcome, ExtractOutcome::Failed) << "a write error went unnoticed";
+  EXPECT_EQ(outcome, ExtractOutcome::WriteFailed) << "a write error went unnoticed";
 }
 
 // A stop during the second of three files leaves it partial and the third not created.
