@@ -73,10 +73,8 @@ set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Orrin game-account SDK - runtime library a
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/runtime-control/triggers "activate-noawait ldconfig\n")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/runtime-control/triggers)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# Links and files open through xdg-open; the launcher shows its two error messages with zenity
-# when there is a display.
+# Links and files open through xdg-open; the launcher shows its error messages with GTK itself.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "xdg-utils")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_SUGGESTS "zenity")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ${ORRIN_DEB_development})
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)

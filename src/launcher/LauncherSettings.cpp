@@ -14,6 +14,9 @@ namespace orrin::launcher {
 
 namespace {
 
+constexpr const char* kSkinPackageFile = "GameSdk.ui";
+constexpr const char* kSettingsFile = "Config.ini";
+
 std::string Trim(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) {
@@ -55,6 +58,15 @@ char32_t NextCharacter(const std::string& text, size_t& position) {
     ++position;
   }
   return value > 0x10FFFF ? 0xFFFD : value;
+}
+
+// The UTF-16 code units `text` takes in a record field.
+size_t Utf16Length(const std::string& text) {
+  size_t units = 0;
+  for (size_t position = 0; position < text.size();) {
+    units += NextCharacter(text, position) > 0xFFFF ? 2 : 1;
+  }
+  return units;
 }
 
 }  // namespace
@@ -136,16 +148,22 @@ void CopyToField(const std::string& text, char16_t* field, size_t capacity) {
   field[written] = 0;
 }
 
-void BuildInitConfig(const std::string& folder, QVRGameSDK::IQvrSdkListener* listener, const std::string& machineId,
-                     SdkInitConfig& config) {
+bool RecordPathsFit(const std::string& folder) {
+  const SdkInitConfig config{};
+  return Utf16Length(folder + kSkinPackageFile) < std::size(config.uiResourcePath) &&
+         Utf16Length(folder + kSettingsFile) < std::size(config.configPath);
+}
+
+void BuildInitConfig(const std::string& folder, const std::string& pathFolder, QVRGameSDK::IQvrSdkListener* listener,
+                     const std::string& machineId, SdkInitConfig& config) {
   std::memset(&config, 0, sizeof(config));
   const std::string settings = folder + "GameConfig.ini";
   config.listener = listener;
   CopyToField(ReadProfileValue(settings, "Login", "GameId"), config.GameId, std::size(config.GameId));
   CopyToField(ReadProfileValue(settings, "Login", "PackageName"), config.PackageName, std::size(config.PackageName));
   CopyToField(machineId, config.machineId, std::size(config.machineId));
-  CopyToField(folder + "GameSdk.ui", config.uiResourcePath, std::size(config.uiResourcePath));
-  CopyToField(folder + "Config.ini", config.configPath, std::size(config.configPath));
+  CopyToField(pathFolder + kSkinPackageFile, config.uiResourcePath, std::size(config.uiResourcePath));
+  CopyToField(pathFolder + kSettingsFile, config.configPath, std::size(config.configPath));
   CopyToField(ReadProfileValue(settings, "Login", "UrlRoot"), config.UrlRoot, std::size(config.UrlRoot));
 }
 

@@ -26,9 +26,14 @@ namespace orrin::launcher {
 // the field is cut at a whole character and the field always ends with a 0.
 void CopyToField(const std::string& text, char16_t* field, size_t capacity);
 
+// Whether the paths the record carries (the skin package and the settings file in `folder`) fit
+// their fields whole. When they do not, the record carries them relative to the program folder.
+[[nodiscard]] bool RecordPathsFit(const std::string& folder);
+
 // The record handed to CreateQVRGameSDK, filled from the folder's "GameConfig.ini", the machine id
-// and the paths of the skin package and the settings file in `folder`.
-void BuildInitConfig(const std::string& folder, QVRGameSDK::IQvrSdkListener* listener, const std::string& machineId,
-                     SdkInitConfig& config);
+// and the paths of the skin package and the settings file: `pathFolder` (the program folder, or
+// empty for paths relative to it) followed by their names.
+void BuildInitConfig(const std::string& folder, const std::string& pathFolder, QVRGameSDK::IQvrSdkListener* listener,
+                     const std::string& machineId, SdkInitConfig& config);
 
 }  // namespace orrin::launcher

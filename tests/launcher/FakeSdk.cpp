@@ -5,6 +5,7 @@
 // OpenDownloaderLoginPage writes "opened.txt" beside the library with the record it was given.
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -29,6 +30,11 @@ std::string OwnFolder() {
   return path.substr(0, path.rfind('/') + 1);
 }
 
+std::string WorkingFolder() {
+  char path[4096] = {};
+  return getcwd(path, sizeof path) != nullptr ? path : "";
+}
+
 }  // namespace
 
 ORRIN_SDK_API void ORRIN_SDK_CALL CreateQVRGameSDK(const SdkInitConfig* config) { g_config = *config; }
@@ -39,11 +45,11 @@ ORRIN_SDK_API int ORRIN_SDK_CALL OpenDownloaderLoginPage(HWND host, bool async) 
   FILE* file = std::fopen((OwnFolder() + "opened.txt").c_str(), "w");
   if (file == nullptr) return 1;
   std::fprintf(file, "host=%p\nasync=%d\nlistener=%d\nGameId=%s\nPackageName=%s\nUrlRoot=%s\nmachineId=%s\n"
-               "uiResourcePath=%s\nconfigPath=%s\n",
+               "uiResourcePath=%s\nconfigPath=%s\ncwd=%s\n",
                static_cast<void*>(host), async ? 1 : 0, g_config.listener != nullptr ? 1 : 0,
                Narrow(g_config.GameId).c_str(), Narrow(g_config.PackageName).c_str(), Narrow(g_config.UrlRoot).c_str(),
                Narrow(g_config.machineId).c_str(), Narrow(g_config.uiResourcePath).c_str(),
-               Narrow(g_config.configPath).c_str());
+               Narrow(g_config.configPath).c_str(), WorkingFolder().c_str());
   std::fclose(file);
   return 0;
 }
