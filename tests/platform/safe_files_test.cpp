@@ -67,7 +67,8 @@ TEST(SafeFiles, AppendRefusesLinksOtherUsersFilesAndNonFiles) {
     const char* name;
     int expectedErrno;
   };
-  const Case refused[] = {{"linked.log", ELOOP}, {"fifo.log", EINVAL}};
+  // A FIFO without a reader cannot even be opened for writing without blocking (ENXIO).
+  const Case refused[] = {{"linked.log", ELOOP}, {"fifo.log", ENXIO}};
   for (const Case& c : refused) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(OpenOwnFileForAppend(dir.File(c.name)), -1);
