@@ -2,10 +2,6 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
-pkg_check_modules(SIMPLEINI REQUIRED IMPORTED_TARGET simpleini)
-# Debian ships only the ICU converter of SimpleIni.
-target_compile_definitions(PkgConfig::SIMPLEINI INTERFACE SI_CONVERT_ICU)
-
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)

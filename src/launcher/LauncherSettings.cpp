@@ -3,12 +3,13 @@
 #include <unistd.h>
 
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+
+#include "platform/ProfileFile.h"
 
 namespace orrin::launcher {
 
@@ -24,18 +25,6 @@ std::string Trim(const std::string& text) {
   }
   const size_t last = text.find_last_not_of(" \t\r\n");
   return text.substr(first, last - first + 1);
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // Decodes one UTF-8 character at `position`; nothing valid gives U+FFFD and one byte.
@@ -83,30 +72,8 @@ std::string ProgramFolder() {
 }
 
 std::string ReadProfileValue(const std::string& path, const std::string& section, const std::string& key) {
-  std::ifstream file(path);
-  std::string line;
-  bool inSection = false;
-  while (std::getline(file, line)) {
-    const std::string trimmed = Trim(line);
-    if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') {
-      continue;
-    }
-    if (trimmed.front() == '[') {
-      const size_t end = trimmed.find(']');
-      inSection = end != std::string::npos && SameIgnoringCase(Trim(trimmed.substr(1, end - 1)), section);
-      continue;
-    }
-    const size_t equals = trimmed.find('=');
-    if (!inSection || equals == std::string::npos || !SameIgnoringCase(Trim(trimmed.substr(0, equals)), key)) {
-      continue;
-    }
-    std::string value = Trim(trimmed.substr(equals + 1));
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
-      value = value.substr(1, value.size() - 2);
-    }
-    return value;
-  }
-  return {};
+  // The library reads the same file with the same reader, so both see the same values.
+  return platform::ReadProfileString(path, section, key);
 }
 
 std::string MachineId(const std::string& machineIdFile) {

@@ -12,9 +12,9 @@ namespace orrin::launcher {
 // The folder of the running launcher with its trailing '/'; empty when it cannot be read.
 [[nodiscard]] std::string ProgramFolder();
 
-// The value of [section] key in the profile file at `path`, with the profile functions' rules
-// (names without regard to letter case, spaces around the value dropped, surrounding quotes
-// removed); empty when the file, the section or the key is absent.
+// The value of [section] key in the profile file at `path`, read as the library reads it
+// (platform/ProfileFile.h: names without regard to letter case, blanks around the value dropped,
+// one pair of surrounding quotes removed); empty when the file, the section or the key is absent.
 [[nodiscard]] std::string ReadProfileValue(const std::string& path, const std::string& section,
                                            const std::string& key);
 

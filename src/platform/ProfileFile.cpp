@@ -1,71 +1,70 @@
 #include "platform/ProfileFile.h"
-#include "platform/FileWrite.h"
 
-#include <SimpleIni.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <cstdio>
+#include <optional>
 
+#include "platform/ProfileText.h"
+#include "platform/SafeFiles.h"
 
 namespace orrin::platform {
 
 namespace {
 
-using ProfileIni = CSimpleIniA;  // section and key names compare without regard to case
-
-bool LoadProfile(ProfileIni& ini, const std::string& path) {
-  ini.SetUnicode(true);
-  ini.SetMultiKey(false);
-  return ini.LoadFile(path.c_str()) >= 0;
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& content, FileAccess access) {
-  const mode_t mode = access == FileAccess::Private ? 0600 : 0666;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+// The whole file; nullopt (errno tells why) when it cannot be opened or read.
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    return false;
+    return std::nullopt;
   }
-  // A leftover temporary file keeps its old mode through O_CREAT; a private file must not.
-  bool ok = (access != FileAccess::Private || ::fchmod(fd, mode) == 0) && WriteAll(fd, content);
-  ok = ::fsync(fd) == 0 && ok;
-  return ::close(fd) == 0 && ok;
+  std::string content;
+  std::array<char, 8192> buffer{};
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+    if (count == 0) {
+      break;
+    }
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0) {
+      const int savedErrno = errno;
+      ::close(fd);
+      errno = savedErrno;
+      return std::nullopt;
+    }
+    content.append(buffer.data(), static_cast<size_t>(count));
+  }
+  ::close(fd);
+  return content;
 }
 
 }  // namespace
 
 std::string ReadProfileString(const std::string& path, const std::string& section, const std::string& key) {
-  ProfileIni ini;
-  if (!LoadProfile(ini, path)) {
+  const std::optional<std::string> text = ReadWholeFile(path);
+  if (!text) {
     return {};
   }
-  const char* value = ini.GetValue(section.c_str(), key.c_str(), "");
-  return value != nullptr ? value : "";
+  return FindProfileValue(*text, section, key).value_or(std::string());
 }
 
 bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value, FileAccess access) {
-  ProfileIni ini;
-  LoadProfile(ini, path);  // a missing file starts empty
-  if (ini.SetValue(section.c_str(), key.c_str(), value.c_str()) < 0) {
+  if (!IsWritableProfileEntry(section, key, value)) {
+    errno = EINVAL;
     return false;
   }
-  std::string content;
-  if (ini.Save(content) < 0) {
-    return false;
+  std::optional<std::string> text = ReadWholeFile(path);
+  if (!text && errno != ENOENT) {
+    return false;  // a file that exists but cannot be read is never replaced by a one-entry file
   }
-  const std::string temporary = path + ".tmp";
-  if (!WriteWholeFile(temporary, content, access)) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  const mode_t mode = access == FileAccess::Private ? kPrivateFileMode : kSharedFileMode;
+  return ReplaceFileContents(path, WithProfileValue(text.value_or(std::string()), section, key, value), mode);
 }
 
 bool PathExists(const std::string& path) {

@@ -1,15 +1,17 @@
 #pragma once
-// Settings files in the Windows profile (INI) format, with the profile functions' semantics:
-// section and key names compare without regard to letter case; reading a missing file, section or
-// key gives an empty value; writing creates the file and the section when needed and keeps every
-// other entry. Values are UTF-8.
+// Settings files in the Windows profile (INI) format, with the profile functions' semantics (the
+// text rules are in ProfileText.h): section and key names compare without regard to letter case;
+// one pair of quotes around a value is dropped; reading a missing file, section or key gives an
+// empty value; writing creates the file and the section when needed and changes only the one line
+// it writes, so comments, spacing and line ends that people or tools put there stay. Values are
+// UTF-8. Any thread; two writers of the same file at once may lose one of the two entries.
 
 #include <string>
 
 namespace orrin::platform {
 
 enum class FileAccess {
-  Shared,   // readable by everyone (the user's umask applies)
+  Shared,   // readable by everyone (mode 0644)
   Private,  // readable by the owner only (mode 0600), for files that hold secrets
 };
 
@@ -17,8 +19,10 @@ enum class FileAccess {
 [[nodiscard]] std::string ReadProfileString(const std::string& path, const std::string& section,
                                             const std::string& key);
 
-// Sets [section] key to `value`. The file is replaced atomically, so a crash never leaves a half
-// written file behind. Returns false when the file cannot be written.
+// Sets [section] key to `value`. The file is replaced atomically through a fresh temporary file
+// (SafeFiles.h), so a crash never leaves a half written file behind and a link planted at the path
+// is replaced, not followed. Returns false (errno set) when the file exists but cannot be read, when
+// it cannot be written, or when a name or the value would break the file's lines (EINVAL).
 [[nodiscard]] bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                                       const std::string& value, FileAccess access = FileAccess::Shared);
 

@@ -67,5 +67,34 @@ TEST_F(AccountCentreWebBindingTest, EachProviderBindsAndTheCentreShowsIt) {
   }
 }
 
+// A page that answers with an HTTP error still ends the loading line: the bind page refuses a token
+// the server no longer knows with 401, the player sees that page (it has no form to authorise with)
+// instead of 加载中 animating for ever, and can go back to the centre, where nothing changed.
+TEST_F(AccountCentreWebBindingTest, APageAnsweringAnHttpErrorEndsTheLoadingLine) {
+  ASSERT_NO_FATAL_FAILURE(LogInVisitor());
+  HWND centre = OpenCentre();
+  ASSERT_NE(centre, nullptr);
+  session::CSessionMgr::Instance().UpdateToken("stale-token-the-server-never-issued");
+  Server().ClearRecords();
+  ASSERT_TRUE(driver_.Click(centre, L"qq_btn"));
+  HWND page = WaitShown(L"login_qq");
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(driver_.PumpUntilIdle());
+  ASSERT_EQ(CountRequestsTo("/third/qqWebLogin"), 1u);
+
+  EXPECT_FALSE(Read(page, L"loading_label").visible);
+  EXPECT_TRUE(Read(page, L"browser_container").visible);
+  const std::wstring label = Read(page, L"loading_label").text;
+  ASSERT_TRUE(driver_.AdvanceClock(2000ms));
+  EXPECT_EQ(Read(page, L"loading_label").text, label) << "the loading line still animates";
+  EXPECT_FALSE(driver_.SubmitPageForm(page, L"browser", {{L"account", L"qq_stale"}}))
+      << "the refusal page offered a form";
+
+  ASSERT_TRUE(driver_.Click(page, L"return_btn"));
+  ASSERT_NE(WaitShown(L"AccountSetting"), nullptr);
+  EXPECT_FALSE(session::CSessionMgr::Instance().User().bind_qq);
+  EXPECT_EQ(Read(centre, L"qq_btn").text, L"未绑定>");
+}
+
 }  // namespace
 }  // namespace orrin::ui::e2e

@@ -171,6 +171,55 @@ TEST_F(CBindEmailTest, TheResendWaitCountsDownAndRestarts) {
   }
 }
 
+// A resend the server refuses is a tip at the code field with the server's reason; the wait has
+// started all the same.
+TEST_F(CBindEmailTest, ARefusedResendIsATipAndTheWaitRunsOn) {
+  struct Case {
+    const char* label;
+    int errnoValue;
+    std::wstring tip;
+  };
+  const Case cases[] = {
+      {"an errno of the table", 3600, L"邮箱绑定-邮箱格式错误"},
+      {"an errno the table lacks", 9876, L"未知错误（错误码 9876）"},
+  };
+  ASSERT_NO_FATAL_FAILURE(LogInAccount("bindAgain1", "secret123"));
+  HWND centre = nullptr;
+  HWND window = OpenBinding(centre);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NO_FATAL_FAILURE(RequestCode(window, "bind.again@example.com"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_TRUE(driver_.AdvanceClock(60'000ms));
+    ExpectCountdownStopped(window);
+    Server().InjectErrno(c.errnoValue);
+    ASSERT_TRUE(driver_.Click(window, L"GetCodeRepet"));
+    ExpectTipAt(window, L"verifyCodeEdit", c.tip);
+    ExpectStage(window, 1);
+    ExpectCountdownAt(window, 58);  // 59 at the click, one second went by showing the tip
+  }
+}
+
+// Closing during the wait goes back to the centre and stops the wait: shown again, the window offers
+// the resend at once instead of a count that ran on while it was hidden.
+TEST_F(CBindEmailTest, CloseDuringTheWaitStopsItAndGoesBackToTheCentre) {
+  ASSERT_NO_FATAL_FAILURE(LogInAccount("bindClose1", "secret123"));
+  HWND centre = nullptr;
+  HWND window = OpenBinding(centre);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NO_FATAL_FAILURE(RequestCode(window, "bind.close@example.com"));
+  ExpectCountdownAt(window, 59);
+  ASSERT_TRUE(driver_.Click(window, L"close_btn"));
+  ASSERT_NE(WaitShown(kCentre), nullptr);
+  EXPECT_FALSE(Visible(kBind));
+  ASSERT_TRUE(driver_.AdvanceClock(5000ms));
+  ExpectCountdownStopped(window);
+  SwitchFlowTo(WndKind::EmailBind);
+  ASSERT_NE(WaitShown(kBind), nullptr);
+  ExpectCountdownStopped(window);
+  EXPECT_TRUE(session::CSessionMgr::Instance().User().user_email.empty()) << "nothing was bound";
+}
+
 // Return in the code stage goes back to the e-mail stage and stops the wait; in the e-mail stage it
 // leaves for the account centre.
 TEST_F(CBindEmailTest, ReturnGoesBackAStageThenLeaves) {

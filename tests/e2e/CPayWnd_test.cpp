@@ -221,19 +221,69 @@ TEST_F(CPayWndTest, SignFailuresShowTheErrorPageOrThePaymentLimit) {
   }
 }
 
+// A failed order call is a tip at the clicked button and leaves the choice page as it was; an order
+// call that succeeds without a link does nothing at all.
 TEST_F(CPayWndTest, OrderFailuresAreTipsAtTheClickedButton) {
+  struct Case {
+    const char* label;
+    const wchar_t* button;
+    bool dropConnection;
+    int errnoValue;      // injected when not 0
+    std::string answer;  // the order call's whole answer, when not empty
+    std::wstring tip;    // empty: no tip
+  };
+  const Case cases[] = {
+      {"transport failure", L"wechatpay_btn", true, 0, "", kNetworkError},
+      {"an errno of the table", L"alipay_btn", false, 6300, "", net::ErrorCodeText(6300)},
+      {"an errno the table lacks", L"wechatpay_btn", false, 9876, "", L"未知错误（错误码 9876）"},
+      {"a link no QR code can hold", L"wechatpay_btn", false, 0,
+       R"({"errno":0,"data":{"url":"https://pay.example/)" + std::string(3000, 'x') + R"("}})", L"生成QRCodePng失败!"},
+      {"errno 0 with an empty link", L"alipay_btn", false, 0, R"({"errno":0,"data":{"url":""}})", L""},
+      {"errno 0 without a link", L"wechatpay_btn", false, 0, R"({"errno":0,"data":{}})", L""},
+  };
   ASSERT_NO_FATAL_FAILURE(LogInPayer("payOrder1"));
   HWND window = OpenPay();
   ASSERT_NE(window, nullptr);
-  ExpectClickFails(window, L"wechatpay_btn", true, 0, kNetworkError);
-  ExpectClickFails(window, L"alipay_btn", false, 6300, net::ErrorCodeText(6300));
-  // An address no QR code can hold.
-  Server().InjectBodyFor("/order/weixin",
-                         R"({"errno":0,"data":{"url":"https://pay.example/)" + std::string(3000, 'x') + R"("}})");
-  ASSERT_TRUE(driver_.Click(window, L"wechatpay_btn"));
-  ExpectTipAt(window, L"wechatpay_btn", L"生成QRCodePng失败!");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const bool weChat = std::wstring_view(c.button) == L"wechatpay_btn";
+    if (c.dropConnection) {
+      UseClosedPort();
+    } else if (c.errnoValue != 0) {
+      Server().InjectErrno(c.errnoValue);
+    } else {
+      Server().InjectBodyFor(weChat ? "/order/weixin" : "/order/alipay", c.answer);
+    }
+    ASSERT_TRUE(driver_.Click(window, c.button));
+    if (c.tip.empty()) {
+      ExpectNoTip(window);
+    } else {
+      ExpectTipAt(window, c.button, c.tip);
+    }
+    UseServer();
+    ExpectNormalPage(window);
+    EXPECT_FALSE(std::filesystem::exists(ProgramPicture()));
+  }
+  ASSERT_TRUE(driver_.Click(window, L"close_btn"));
+  ASSERT_TRUE(flow_->Join());
+  EXPECT_EQ(listener_.Calls(), Result(0)) << "no code was shown";
+}
+
+// Neither the program folder nor the user's cache can take the picture (each path leads through a
+// regular file, which no user, root included, can write beneath): a tip, and the choice stays.
+TEST_F(CPayWndTest, NoWritableFolderForThePictureIsATip) {
+  orrin::test::WriteFile(hostFolder_.File("plain-file"), "not a folder");
+  orrin::test::ScopedEnvironmentVariable cacheHome("XDG_CACHE_HOME", hostFolder_.File("plain-file/cache"));
+  platform::ScopedHostFolder unwritableGame(hostFolder_.File("plain-file/game/"));
+  ASSERT_NO_FATAL_FAILURE(LogInPayer("payNoFs01"));
+  HWND window = OpenPay();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(driver_.Click(window, L"alipay_btn"));
+  ExpectTipAt(window, L"alipay_btn", L"生成QRCodePng失败!");
   ExpectNormalPage(window);
-  EXPECT_FALSE(std::filesystem::exists(ProgramPicture()));
+  ASSERT_TRUE(driver_.Click(window, L"close_btn"));
+  ASSERT_TRUE(flow_->Join());
+  EXPECT_EQ(listener_.Calls(), Result(0));
 }
 
 // A game installed where it cannot write still takes payments: the picture goes to the user's cache.

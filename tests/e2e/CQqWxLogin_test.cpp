@@ -269,6 +269,38 @@ TEST_F(WebLoginTest, OnlyLoginFinishWithAnArgumentActs) {
   EXPECT_FALSE(User().is_verified);
 }
 
+// A result that is not a string (a number, a flag, nothing at all) reads as empty text: the call is
+// handled, empty values are stored and the login routes on, as with a result that is not JSON.
+TEST_F(WebLoginTest, ANonStringResultReadsAsEmptyText) {
+  struct Case {
+    const char* label;
+    kit::ScriptValue argument;
+  };
+  const Case cases[] = {
+      {"a whole number", int64_t{42}},
+      {"a fraction", 1.5},
+      {"a flag", true},
+      {"undefined", std::monostate{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    session::CSessionMgr::Instance().ResetUserData();
+    HWND window = OpenWeb(session::SessionMode::Login, kQq, Address(kQq, "0"));
+    ASSERT_NE(window, nullptr);
+    UseClosedPort();
+    const auto call = driver_.CallScript(window, L"browser", L"LoginFinish", {c.argument});
+    UseServer();
+    ASSERT_TRUE(call.has_value());
+    EXPECT_EQ(call->status, kit::ScriptCallStatus::Ok);
+    ASSERT_NE(driver_.WaitForWindow(L"RealAuthentication"), nullptr);
+    EXPECT_EQ(session::CSessionMgr::Instance().Token(), "Bearer ");
+    EXPECT_EQ(User().user_id, "");
+    EXPECT_FALSE(User().is_verified);
+    flow_.reset();
+    ASSERT_TRUE(driver_.PumpUntilIdle());
+  }
+}
+
 // The whole way through the server's pages: the login window's QQ button, the page, the person
 // authorising an identity, the page's result; then the same identity again finds the same account.
 TEST_F(WebLoginTest, QqLoginOfANewIdentityThenTheSameIdentityAgain) {

@@ -255,6 +255,56 @@ TEST_F(DeletionDialogsTest, AnEndWhileTheDialogIsHiddenBringsItUpCompleted) {
   ASSERT_NE(WaitShown(L"login_normal"), nullptr);
 }
 
+// A countdown that ends before any countdown dialog was made (the centre is up) makes the dialog
+// through the background window, and it opens straight in its completed view.
+TEST_F(DeletionDialogsTest, AnEndBeforeAnyDialogExistsOpensItCompleted) {
+  ASSERT_NO_FATAL_FAILURE(LogInAccount("delNone01", "secret123"));
+  HWND centre = OpenCentre();
+  ASSERT_NE(centre, nullptr);
+  ASSERT_EQ(driver_.FindWindow(kTimer), nullptr);
+  ASSERT_EQ(FlowWindows::Instance().dialogWnd.load(), nullptr);
+  ScheduleIn(2);
+  // Only the countdown waits on the clock here (the centre has no timer): each second goes by once
+  // it waits, until it has ended.
+  const auto watchdog = std::chrono::steady_clock::now() + 10s;
+  while (session::CSessionMgr::Instance().countdown.running && std::chrono::steady_clock::now() < watchdog) {
+    if (clock_.WaiterCount() == 0) {
+      std::this_thread::sleep_for(1ms);
+      continue;
+    }
+    ASSERT_TRUE(driver_.AdvanceClock(1000ms));
+  }
+  ASSERT_TRUE(CountdownEnds());
+  HWND timer = WaitCompletedView();
+  ASSERT_NE(timer, nullptr);
+  EXPECT_TRUE(Read(timer, L"delete_complete").visible);
+  EXPECT_FALSE(Read(timer, L"delete_timer").visible) << "the running view of an account that is gone";
+  EXPECT_FALSE(Visible(kCentre));
+  ExpectReported("Open_DeleteTimer_Complete");
+  EXPECT_TRUE(session::CSessionMgr::Instance().Token().empty()) << "the countdown logged the user out";
+  ASSERT_TRUE(driver_.Click(timer, L"close_btn"));
+  ASSERT_NE(WaitShown(L"login_normal"), nullptr);
+}
+
+// In the user page, closing the running countdown goes back to the centre; the deletion stays
+// scheduled and the countdown runs on, and the host hears nothing.
+TEST_F(DeletionDialogsTest, InTheUserPageCloseReturnsToTheCentreAndTheCountdownRunsOn) {
+  ASSERT_NO_FATAL_FAILURE(LogInAccount("delUser01", "secret123"));
+  ScheduleIn(3600);
+  listener_.Clear();
+  HWND timer = Open(session::SessionMode::UserPage, WndKind::DeleteTimer, kTimer, 1);
+  ASSERT_NE(timer, nullptr);
+  ASSERT_TRUE(driver_.Click(timer, L"close_btn"));
+  ASSERT_NE(WaitShown(kCentre), nullptr);
+  EXPECT_FALSE(Visible(kTimer));
+  EXPECT_FALSE(flow_->Ended());
+  EXPECT_TRUE(session::CSessionMgr::Instance().countdown.running);
+  EXPECT_NE(session::CSessionMgr::Instance().User().delete_timestamp, 0);
+  EXPECT_FALSE(session::CSessionMgr::Instance().Token().empty());
+  EXPECT_TRUE(listener_.Calls().empty());
+  session::CSessionMgr::Instance().StopDeleteAccountTimerThread();
+}
+
 // In a login flow, closing the running countdown or cancelling the deletion finishes the login; the
 // countdown keeps running after a close and ends with a cancellation.
 TEST_F(DeletionDialogsTest, InALoginFlowCloseAndCancelBothFinishTheLogin) {

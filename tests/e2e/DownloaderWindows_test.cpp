@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <sstream>
 #include <thread>
@@ -194,6 +195,41 @@ TEST_F(DownloaderWindowsTest, TheProgressPageRefreshesAndItsCloseStopsTheDownloa
   ExpectReported("Download_EarlyExit");
   EXPECT_EQ(listener_.Calls(), (std::vector<std::string>{"OnLoginResult(true)"}));
 }
+
+// A close confirmed just as the worker ends in failure is never lost. The worker looks at
+// stopRequested once after the transfer; when the close comes after that look, the worker's failure
+// end runs no early exit, and the page must end the downloader itself: at once when the failure is
+// already published, or at the refresh that first sees it.
+enum class FailureSeen { BeforeTheClose, AfterTheClose };
+
+class ProgressCloseRaceTest : public DownloaderWindowsTest, public ::testing::WithParamInterface<FailureSeen> {};
+
+TEST_P(ProgressCloseRaceTest, ACloseConfirmedAsTheWorkerFailsEndsTheDownloaderOnce) {
+  auto& state = download::DownloadState::Instance();
+  HWND progress = Open(SessionMode::Downloader, WndKind::DownloadProgress, L"download_progress");
+  ASSERT_NE(progress, nullptr);
+  // The worker's failure end publishes the phase first and sets stopRequested after it.
+  if (GetParam() == FailureSeen::BeforeTheClose) state.phase = DownloadPhase::Failed;
+
+  driver_.AnswerNextMessageBox(kit::IDOK);
+  ASSERT_TRUE(driver_.Click(progress, L"close_btn"));
+  EXPECT_TRUE(driver_.PumpUntilIdle());
+  state.phase = DownloadPhase::Failed;
+  state.stopRequested = true;
+  ASSERT_TRUE(driver_.AdvanceClock(1000ms));
+
+  ASSERT_TRUE(flow_->Join()) << "the confirmed close did not end the downloader";
+  const auto events = reports_.Events();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "Download_EarlyExit/Success"), 1);
+  EXPECT_EQ(listener_.Calls(), (std::vector<std::string>{"OnLoginResult(true)"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ProgressCloseRaceTest,
+                         ::testing::Values(FailureSeen::BeforeTheClose, FailureSeen::AfterTheClose),
+                         [](const ::testing::TestParamInfo<FailureSeen>& moment) {
+                           return moment.param == FailureSeen::BeforeTheClose ? "FailurePublishedBeforeTheClose"
+                                                                            : "FailurePublishedAfterTheClose";
+                         });
 
 // The frame's buttons: minimise the set, the home page and the customer-service chat.
 TEST_F(DownloaderWindowsTest, TheFrameButtonsMinimiseAndOpenTheMakersPages) {

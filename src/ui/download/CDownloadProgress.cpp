@@ -30,6 +30,7 @@ void CDownloadProgress::InitWindow() {
 kit::LRESULT CDownloadProgress::HandleMessage(kit::UINT message, kit::WPARAM wParam, kit::LPARAM lParam) {
   if (message == kit::WM_TIMER && wParam == kProgressTimer) {
     Refresh();
+    EndAfterFailureIfCloseConfirmed();
     return 0;
   }
   if (message == kit::WM_DESTROY) {
@@ -61,10 +62,30 @@ void CDownloadProgress::OnClose() {
   }
   stats::StaticWrapper::Instance().Report(L"CDownloadProgress_CloseConfirm", L"Success");
   auto& state = download::DownloadState::Instance();
+  closeConfirmed_ = true;
   // The worker has ended (in failure) or is already stopping: nobody else will end the downloader.
-  if (state.stopRequested.exchange(true)) {
-    download::DownloadEarlyExit();
+  if (state.stopRequested.exchange(true) || state.phase.load() == download::DownloadPhase::Failed) {
+    EndDownloader();
   }
+}
+
+void CDownloadProgress::EndAfterFailureIfCloseConfirmed() {
+  // A worker that had already passed its last look at stopRequested when the close was confirmed
+  // ends in failure without running the early exit (its failure end only publishes the phase and
+  // sets stopRequested, which the close had set already). The close is then carried out here, so
+  // the player never has to confirm it a second time. A worker that noticed the stop runs the
+  // early exit itself and never publishes Failed, so the two never both run it.
+  if (closeConfirmed_ && download::DownloadState::Instance().phase.load() == download::DownloadPhase::Failed) {
+    EndDownloader();
+  }
+}
+
+void CDownloadProgress::EndDownloader() {
+  if (downloaderEnded_) {
+    return;
+  }
+  downloaderEnded_ = true;
+  download::DownloadEarlyExit();
 }
 
 void CDownloadProgress::Refresh() {

@@ -3,7 +3,8 @@
 // DownloadProgress: the bar, the status line and the speed line, refreshed once a second (timer
 // 2001) from what the download worker publishes. Its close button is the only way to stop the
 // worker: the first confirmed close asks it to stop; once it has ended in failure, or a stop is
-// already on its way, a confirmed close ends the downloader at once.
+// already on its way, a confirmed close ends the downloader at once. A close confirmed while the
+// worker was already ending in failure is carried out by the next refresh that sees the failure.
 //
 // Lifetime: made by the factory table, kept by the background window, deletes itself with its
 // window. Threading: window thread only; the worker's state is read through atomics.
@@ -29,11 +30,16 @@ class CDownloadProgress final : public CWndBaseVirtual {
  private:
   void Refresh();
   void OnClose();
+  void EndAfterFailureIfCloseConfirmed();
+  // Runs the early exit at most once for this page.
+  void EndDownloader();
 
   kit::Control* bar_ = nullptr;
   kit::Control* status_ = nullptr;
   kit::Control* speed_ = nullptr;
   uint64_t previousBytes_ = 0;
+  bool closeConfirmed_ = false;    // the player confirmed a close on this page
+  bool downloaderEnded_ = false;   // this page has run the early exit
 };
 
 }  // namespace orrin::ui
