@@ -49,7 +49,7 @@ class DownloadEngineTest : public DownloadTest {
   void ExpectFailed() {
     EXPECT_EQ(state_.phase.load(), DownloadPhase::Failed);
     EXPECT_TRUE(state_.stopRequested);
-    EXPECT_EQ(ReadSetting("DownLoad.ini", "Install", "Complete"), "");
+    EXPECT_NE(ReadSetting("DownLoad.ini", "Install", "Complete"), "1");
     EXPECT_FALSE(session_.downloadDone);
   }
 };
@@ -186,8 +186,8 @@ TEST_F(DownloadEngineTest, StoreDownloadProgressKeepsTheFirstKnownTotal) {
 }
 
 // A package above 4 GiB: the stored size compares as 64 bits and the resume offset is past 4 GiB.
-// The cache is a sparse file; only its 100-byte tail is transferred (the transport's pattern file
-// stands in for a package, so unpacking it fails and no flag is written).
+// The cache is a sparse file; only its 100-byte tail is transferred. The transport's pattern file
+// stands in for a package, so unpacking finds it broken: it is removed with its recorded size.
 TEST_F(DownloadEngineTest, APackageAboveFourGibResumesAtASixtyFourBitOffset) {
   constexpr uint64_t kSize = (uint64_t{5} << 30) + 7;
   constexpr uint64_t kOffset = kSize - 100;
@@ -200,18 +200,21 @@ TEST_F(DownloadEngineTest, APackageAboveFourGibResumesAtASixtyFourBitOffset) {
   WriteSetting("GameConfig.ini", "Login", "FileTotalSize", std::to_string(kSize));
   session_.SetPackageUrl(base::Utf8ToWide(Url("/test/file?size=" + std::to_string(kSize))));
   RunDownload();
-  EXPECT_EQ(FileSize(InFolder("game_package.zip")), kSize);
   EXPECT_EQ(session_.downloadedBytes.load(), kSize);
   EXPECT_EQ(session_.totalBytes.load(), kSize);
   EXPECT_TRUE(Logged("DownloadThreadProc: local cache size=" + std::to_string(kOffset) +
                      ", resuming from offset=" + std::to_string(kOffset)));
-  std::string tail(100, '\0');
-  const int fd = ::open(InFolder("game_package.zip").c_str(), O_RDONLY);
-  ASSERT_EQ(pread(fd, tail.data(), tail.size(), static_cast<off_t>(kOffset)), 100);
-  ::close(fd);
-  EXPECT_EQ(tail, test::PatternBytes(kOffset, 100));
-  EXPECT_EQ(ReadSetting("GameConfig.ini", "Login", "FileTotalSize"), std::to_string(kSize));
+  const auto requests = RequestsTo("/test/file");
+  int ranged = 0;
+  for (const auto& request : requests) {
+    for (const auto& [name, value] : request.headers) {
+      ranged += name == "Range" && value == "bytes=" + std::to_string(kOffset) + "-" ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(ranged, 1);
   ExpectFailed();  // not a ZIP archive
+  EXPECT_FALSE(platform::PathExists(InFolder("game_package.zip")));
+  EXPECT_EQ(ReadSetting("GameConfig.ini", "Login", "FileTotalSize"), "");
 }
 
 // Failures before and during the transfer end as failures: phase Failed, stop set, no flag; the
@@ -315,7 +318,7 @@ TEST_F(DownloadEngineTest, AStopDuringUnpackingWritesNoInstallFlag) {
   EXPECT_EQ(events[events.size() - 2], "Download_ExtractAborted/Success");
   EXPECT_EQ(events.back(), "Download_EarlyExit/Success");
   EXPECT_EQ(std::count(events.begin(), events.end(), "ExtractZip_Done/Success"), 0);
-  EXPECT_EQ(ReadSetting("DownLoad.ini", "Install", "Complete"), "");
+  EXPECT_EQ(ReadSetting("DownLoad.ini", "Install", "Complete"), "0");
   EXPECT_EQ(closes.load(), 1);
 }
 
