@@ -277,7 +277,7 @@ bool LetOwnerRun(const std::string& game) {
   if ((info.st_mode & S_IXUSR) != 0) {
     return true;
   }
-  if (chmod(game.c_str(), (info.st_mode & 07777) | S_IXUSR) != 0) {
+  if (chmod(game.c_str(), (info.st_mode & 0777) | S_IXUSR) != 0) {
     SDK_LOG_ERROR("LoginorDownloadFinished: cannot make %s executable: %s", game.c_str(), std::strerror(errno));
     return false;
   }
