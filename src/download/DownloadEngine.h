@@ -24,8 +24,10 @@
 // Before a transfer the free space of the program directory is checked against the bytes still to
 // come.
 //
-// Threading: StartDownloadGame on the page opener's thread; the worker on its own thread;
-// DownloadEarlyExit on the worker or the window thread; LaunchGameOnce on either thread.
+// Threading: StartDownloadGame on the page openers' threads, several at once if they like (one
+// mutex guards the count of running workers and is held from the check to the worker's start);
+// the worker on its own thread; DownloadEarlyExit on the worker or the window thread;
+// LaunchGameOnce on either thread.
 
 #include <chrono>
 #include <cstdint>
