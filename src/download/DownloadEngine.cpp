@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -16,6 +18,7 @@
 #include "platform/DesktopEntries.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolders.h"
+#include "platform/Shell.h"
 #include "platform/WorkerThread.h"
 #include "session/CSessionMgr.h"
 #include "session/SessionApi.h"
@@ -30,8 +33,13 @@ using session::CSessionMgr;
 // The hooks are replaced whole; each member is read on its own.
 std::atomic<void (*)(HWND)> g_closeWindowSet{nullptr};
 std::atomic<void (*)(HWND)> g_installationFinished{nullptr};
+std::atomic<void (*)(HWND)> g_showLaunchFailure{nullptr};
 
-// How many workers run, for WaitForDownloadWorkers.
+// The key beside FileTotalSize that records the validator (ETag) of the package on disk.
+constexpr const char* kFileValidatorKey = "FileValidator";
+
+// How many workers run (0 or 1): StartDownloadGame joins a running one, WaitForDownloadWorkers
+// waits for it to end.
 struct WorkerCount {
   std::mutex mutex;
   std::condition_variable changed;
@@ -153,6 +161,53 @@ bool FetchPackage(const std::string& folder, const std::string& packagePath, con
   return true;
 }
 
+// Sets [Install] Complete to "0": whatever the folder holds now is no installation, whatever a
+// package entry wrote there.
+bool ClearInstallFlag(const std::string& folder) {
+  if (platform::WriteProfileString(folder + kInstallFile, kInstallSection, kCompleteKey, "0")) {
+    return true;
+  }
+  SDK_LOG_ERROR("DownloadThreadProc: cannot clear the install flag in DownLoad.ini");
+  return false;
+}
+
+// Forgets a downloaded package that cannot be unpacked: the file, its recorded size and its
+// validator, so that the next start fetches it afresh instead of unpacking it again.
+void DiscardBrokenPackage(const std::string& packagePath, const std::string& settingsPath) {
+  if (!platform::DeleteFileIfExists(packagePath)) {
+    SDK_LOG_ERROR("DownloadThreadProc: cannot delete the broken package %s", packagePath.c_str());
+  }
+  // An empty size reads as 0, which differs from any server size; an empty validator is none.
+  if (!platform::WriteProfileString(settingsPath, kLoginSection, kFileTotalSizeKey, "")) {
+    SDK_LOG_ERROR("DownloadThreadProc: cannot clear FileTotalSize in %s", settingsPath.c_str());
+  }
+  if (!platform::ReadProfileString(settingsPath, kLoginSection, kFileValidatorKey).empty() &&
+      !platform::WriteProfileString(settingsPath, kLoginSection, kFileValidatorKey, "")) {
+    SDK_LOG_ERROR("DownloadThreadProc: cannot clear FileValidator in %s", settingsPath.c_str());
+  }
+}
+
+// The failure end of an unpacking that did not complete. Whatever was written stays in the folder;
+// the next start unpacks again over it.
+void EndFailedExtraction(ExtractOutcome outcome, bool shipped, const std::string& folder,
+                         const std::string& packagePath, const std::string& settingsPath) {
+  (void)ClearInstallFlag(folder);
+  if (outcome == ExtractOutcome::WriteFailed) {
+    SDK_LOG_ERROR("DownloadThreadProc: extraction failed, the game files could not be written, package kept");
+    Report(L"Download_ExtractWriteFail");
+  } else if (shipped) {
+    // The package came with the game and there is no address to fetch it again from: removing it
+    // would leave nothing to install from. It stays, and the player needs a sound copy of the game.
+    SDK_LOG_ERROR("DownloadThreadProc: extraction failed, the shipped package is broken, package kept");
+    Report(L"Download_PackageBroken");
+  } else {
+    SDK_LOG_ERROR("DownloadThreadProc: extraction failed, the package is broken, deleting it");
+    Report(L"Download_PackageBroken");
+    DiscardBrokenPackage(packagePath, settingsPath);
+  }
+  FailureEnd();
+}
+
 void RunWorker() {
   auto& state = DownloadState::Instance();
   auto& session = CSessionMgr::Instance();
@@ -162,8 +217,8 @@ void RunWorker() {
   const std::string packagePath = folder + kPackageFile;
   const std::string settingsPath = folder + kGameConfigFile;
 
-  if (ReadShortValue(settingsPath, kLoginSection, kFullPackageKey) != "1" &&
-      !FetchPackage(folder, packagePath, settingsPath)) {
+  const bool shipped = ReadShortValue(settingsPath, kLoginSection, kFullPackageKey) == "1";
+  if (!shipped && !FetchPackage(folder, packagePath, settingsPath)) {
     return;
   }
 
@@ -171,18 +226,21 @@ void RunWorker() {
   state.phase = DownloadPhase::Extracting;
   Report(L"Download_Extracting");
   state.extractPercent = kExtractStartPercent;
+  if (!ClearInstallFlag(folder)) {
+    Report(L"Download_Failed");
+    FailureEnd();
+    return;
+  }
   const ExtractOutcome outcome = ExtractZip(base::Utf8ToWide(packagePath), base::Utf8ToWide(folder));
   if (state.stopRequested && outcome == ExtractOutcome::Stopped) {
     SDK_LOG_INFO("DownloadThreadProc: download aborted by user");
     Report(L"Download_ExtractAborted");
+    (void)ClearInstallFlag(folder);
     DownloadEarlyExit();
     return;
   }
   if (outcome != ExtractOutcome::Completed) {
-    // A package that did not unpack whole is no installation: no flag, and the next start tries again.
-    SDK_LOG_ERROR("DownloadThreadProc: extraction failed, install flag not written");
-    Report(L"Download_Failed");
-    FailureEnd();
+    EndFailedExtraction(outcome, shipped, folder, packagePath, settingsPath);
     return;
   }
   if (!platform::WriteProfileString(folder + kInstallFile, kInstallSection, kCompleteKey, "1")) {
@@ -201,16 +259,65 @@ void RunWorker() {
   }
 }
 
+// Ends a worker's entry in the count and wakes WaitForDownloadWorkers.
+void WorkerEnded() {
+  WorkerCount& workers = Workers();
+  std::lock_guard guard(workers.mutex);
+  --workers.running;
+  workers.changed.notify_all();
+}
+
+// Gives the owner the execute bit when the game file lacks it: archives made on Windows carry no
+// Unix modes, so their files unpack as 0644. True when the owner may run it afterwards.
+bool LetOwnerRun(const std::string& game) {
+  struct stat info {};
+  if (stat(game.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return false;  // the start reports what is wrong
+  }
+  if ((info.st_mode & S_IXUSR) != 0) {
+    return true;
+  }
+  if (chmod(game.c_str(), (info.st_mode & 0777) | S_IXUSR) != 0) {
+    SDK_LOG_ERROR("LoginorDownloadFinished: cannot make %s executable: %s", game.c_str(), std::strerror(errno));
+    return false;
+  }
+  SDK_LOG_INFO("LoginorDownloadFinished: made %s executable", game.c_str());
+  return true;
+}
+
+// Starts the game; a start that fails is logged, reported and shown to the player.
+void StartGame(const std::string& game, const std::string& workingDirectory) {
+  (void)LetOwnerRun(game);
+  const int error = platform::StartProgram(game, workingDirectory);
+  if (error == 0) {
+    return;
+  }
+  SDK_LOG_ERROR("LoginorDownloadFinished: cannot start %s: %s", game.c_str(), std::strerror(error));
+  Report(L"Download_LaunchFail");
+  if (const auto show = g_showLaunchFailure.load()) {
+    show(DownloadState::Instance().progressWindow.load());
+  }
+}
+
 }  // namespace
 
 void SetDownloaderWindowHooks(DownloaderWindowHooks hooks) {
   g_closeWindowSet = hooks.closeWindowSet;
   g_installationFinished = hooks.installationFinished;
+  g_showLaunchFailure = hooks.showLaunchFailure;
 }
 
 void StartDownloadGame() {
   auto& session = CSessionMgr::Instance();
   auto& state = DownloadState::Instance();
+  WorkerCount& workers = Workers();
+  // Held until the worker is counted, so that two starts at one moment cannot both start one.
+  std::lock_guard guard(workers.mutex);
+  if (workers.running > 0) {
+    SDK_LOG_INFO("StartDownloadGame: a download thread is already running, joining it");
+    Report(L"Download_Joined");
+    return;
+  }
   // A new run: its login and its game start are yet to come.
   state.loginDone = false;
   state.gameLaunched = false;
@@ -226,22 +333,15 @@ void StartDownloadGame() {
   }
   SDK_LOG_INFO("StartDownloadGame: starting download thread");
   Report(L"Download_Start");
-  {
-    std::lock_guard guard(Workers().mutex);
-    ++Workers().running;
-  }
+  ++workers.running;
   const bool started = platform::StartDetachedThread([] {
     DownloadThreadProc();
-    WorkerCount& workers = Workers();
-    std::lock_guard guard(workers.mutex);
-    --workers.running;
-    workers.changed.notify_all();
+    WorkerEnded();
   });
   if (!started) {
     SDK_LOG_ERROR("StartDownloadGame: the download thread could not be started");
-    std::lock_guard guard(Workers().mutex);
-    --Workers().running;
-    Workers().changed.notify_all();
+    --workers.running;
+    workers.changed.notify_all();
     FailureEnd();
   }
 }
@@ -296,9 +396,7 @@ bool LaunchGameOnce() {
       (void)platform::WriteDesktopEntry(menu, entry);
     }
   }
-  if (!platform::StartProgram(game, workingDirectory)) {
-    SDK_LOG_ERROR("LoginorDownloadFinished: cannot start %s", game.c_str());
-  }
+  StartGame(game, workingDirectory);
   return true;
 }
 

@@ -1,10 +1,7 @@
 #include "platform/DesktopEntries.h"
 
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/types.h>
-#include <sys/wait.h>
 
 #include <cerrno>
 #include <climits>
@@ -12,10 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace orrin::platform {
 
@@ -175,33 +169,6 @@ std::string WriteDesktopEntry(const std::string& folder, const DesktopEntry& ent
     return {};
   }
   return path;
-}
-
-bool StartProgram(const std::string& program, const std::string& workingDirectory) {
-  if (program.empty()) {
-    return false;
-  }
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) {
-    return false;
-  }
-  if (!workingDirectory.empty()) {
-    (void)posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
-  }
-  std::string path = program;
-  std::vector<char*> argv{path.data(), nullptr};
-  pid_t child = 0;
-  const int result = posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (result != 0) {
-    return false;
-  }
-  // The game runs on by itself; reaping it must not hold up the caller.
-  std::thread([child] {
-    int status = 0;
-    waitpid(child, &status, 0);
-  }).detach();
-  return true;
 }
 
 unsigned long long AvailableBytes(const std::string& path) {

@@ -1,5 +1,5 @@
 #pragma once
-// Shortcuts as freedesktop desktop entries, the two folders they go to, and starting a program.
+// Shortcuts as freedesktop desktop entries and the two folders they go to.
 //
 // The desktop folder is XDG_DESKTOP_DIR from "user-dirs.dirs" in the XDG configuration folder
 // (with "$HOME" expanded), else "$HOME/Desktop"; it counts as known only when it exists, since a
@@ -34,10 +34,6 @@ std::string WriteDesktopEntry(const std::string& folder, const DesktopEntry& ent
 
 // Creates `folder` and its missing parents; true when it exists afterwards.
 bool CreateFolders(const std::string& folder);
-
-// Starts `program` directly (no command interpreter) with no arguments in `workingDirectory`,
-// without waiting for it; the child is reaped on a detached thread. False when it could not start.
-bool StartProgram(const std::string& program, const std::string& workingDirectory);
 
 // Bytes available to the user on the file system holding `path`; nothing known gives UINT64_MAX.
 [[nodiscard]] unsigned long long AvailableBytes(const std::string& path);

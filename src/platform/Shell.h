@@ -1,6 +1,6 @@
 #pragma once
 // The shell service: opens an address or a file with the desktop's default handler, as the "open"
-// verb of the Windows shell does.
+// verb of the Windows shell does; and the start of a program (the game) that must be seen to fail.
 //
 // The SDK calls the active shell (ActiveShell); the library uses LinuxShell, which runs
 // "xdg-open <address>" as a child process with an argument vector (no command interpreter ever
@@ -24,6 +24,13 @@ class IShell {
 
 // The installed shell, or the Linux one when none is installed.
 [[nodiscard]] IShell& ActiveShell();
+
+// Starts `program` directly (no command interpreter, no arguments) in `workingDirectory` without
+// waiting for it; the child is reaped on a detached thread. Returns 0 once the program runs, else
+// the errno that kept it from running: a missing file, one that is not executable or not a program
+// the system can run, a working directory that cannot be entered. A failure inside the child before
+// the program replaces it is reported here too, not lost in the child.
+[[nodiscard]] int StartProgram(const std::string& program, const std::string& workingDirectory);
 
 // Installs `shell` for the lifetime of this object and restores the previous one afterwards.
 class ScopedShell {

@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "base/Text.h"
@@ -49,7 +50,7 @@ class DownloadEngineTest : public DownloadTest {
   void ExpectFailed() {
     EXPECT_EQ(state_.phase.load(), DownloadPhase::Failed);
     EXPECT_TRUE(state_.stopRequested);
-    EXPECT_EQ(ReadSetting("DownLoad.ini", "Install", "Complete"), "");
+    EXPECT_NE(ReadSetting("DownLoad.ini", "Install", "Complete"), "1");
     EXPECT_FALSE(session_.downloadDone);
   }
 };
@@ -186,8 +187,8 @@ TEST_F(DownloadEngineTest, StoreDownloadProgressKeepsTheFirstKnownTotal) {
 }
 
 // A package above 4 GiB: the stored size compares as 64 bits and the resume offset is past 4 GiB.
-// The cache is a sparse file; only its 100-byte tail is transferred (the transport's pattern file
-// stands in for a package, so unpacking it fails and no flag is written).
+// The cache is a sparse file; only its 100-byte tail is transferred. The transport's pattern file
+// stands in for a package, so unpacking finds it broken: it is removed with its recorded size.
 TEST_F(DownloadEngineTest, APackageAboveFourGibResumesAtASixtyFourBitOffset) {
   constexpr uint64_t kSize = (uint64_t{5} << 30) + 7;
   constexpr uint64_t kOffset = kSize - 100;
@@ -200,18 +201,21 @@ TEST_F(DownloadEngineTest, APackageAboveFourGibResumesAtASixtyFourBitOffset) {
   WriteSetting("GameConfig.ini", "Login", "FileTotalSize", std::to_string(kSize));
   session_.SetPackageUrl(base::Utf8ToWide(Url("/test/file?size=" + std::to_string(kSize))));
   RunDownload();
-  EXPECT_EQ(FileSize(InFolder("game_package.zip")), kSize);
   EXPECT_EQ(session_.downloadedBytes.load(), kSize);
   EXPECT_EQ(session_.totalBytes.load(), kSize);
   EXPECT_TRUE(Logged("DownloadThreadProc: local cache size=" + std::to_string(kOffset) +
                      ", resuming from offset=" + std::to_string(kOffset)));
-  std::string tail(100, '\0');
-  const int fd = ::open(InFolder("game_package.zip").c_str(), O_RDONLY);
-  ASSERT_EQ(pread(fd, tail.data(), tail.size(), static_cast<off_t>(kOffset)), 100);
-  ::close(fd);
-  EXPECT_EQ(tail, test::PatternBytes(kOffset, 100));
-  EXPECT_EQ(ReadSetting("GameConfig.ini", "Login", "FileTotalSize"), std::to_string(kSize));
+  const auto requests = RequestsTo("/test/file");
+  int ranged = 0;
+  for (const auto& request : requests) {
+    for (const auto& [name, value] : request.headers) {
+      ranged += name == "Range" && value == "bytes=" + std::to_string(kOffset) + "-" ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(ranged, 1);
   ExpectFailed();  // not a ZIP archive
+  EXPECT_FALSE(platform::PathExists(InFolder("game_package.zip")));
+  EXPECT_EQ(ReadSetting("GameConfig.ini", "Login", "FileTotalSize"), "");
 }
 
 // Failures before and during the transfer end as failures: phase Failed, stop set, no flag; the
@@ -259,8 +263,103 @@ TEST_F(DownloadEngineTest, FailuresEndWithoutAnInstallationAndKeepAPrefixOfThePa
   UsePackage();
   RunDownload();
   ExpectInstalled(package);
-  EXPECT_NE(std::find(DownloaderEvents().begin(), DownloaderEvents().end(), "Download_Resume/Success"),
-            DownloaderEvents().end());
+  const Events resumed = DownloaderEvents();
+  EXPECT_NE(std::find(resumed.begin(), resumed.end(), "Download_Resume/Success"), resumed.end());
+}
+
+// An unpacking that fails ends as a failure with its own event, and never strands the player:
+// a broken download is removed with its recorded size and validator, so the next start fetches it
+// afresh; a package that could not be written out is kept and unpacked again once the way is clear;
+// a shipped package is kept whatever it holds, since there is nothing to fetch it again from.
+TEST_F(DownloadEngineTest, AFailedUnpackingEndsClearlyAndTheNextStartGetsPastIt) {
+  const std::string query = "padding=65536";  // the middle of the package is stored padding
+  const std::string package = ServerPackage(query);
+  std::string damaged = package;
+  damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x5a);
+  struct Case {
+    const char* name;
+    std::string cache;
+    bool shipped;
+    bool fileInTheWay;  // a file named "data" where the package has a folder
+    const char* event;
+    bool packageKept;
+    int getsOfTheNextRun;  // -1: the next run is not made (nothing can recover a broken shipped package)
+  };
+  const Case cases[] = {
+      {"damaged download", damaged, false, false, "Download_PackageBroken/Success", false, 1},
+      {"game files cannot be written", package, false, true, "Download_ExtractWriteFail/Success", true, 0},
+      {"damaged shipped package", damaged, true, false, "Download_PackageBroken/Success", true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(InFolder("data"));
+    WriteFile(InFolder("game_package.zip"), c.cache);
+    WriteSetting("GameConfig.ini", "Login", "FileTotalSize", std::to_string(package.size()));
+    // A validator recorded beside the size goes with the package it describes.
+    WriteSetting("GameConfig.ini", "Login", "FileValidator", c.packageKept ? "" : "\"5f1c-10200\"");
+    WriteSetting("GameConfig.ini", "Login", "FullPackage", c.shipped ? "1" : "0");
+    WriteSetting("DownLoad.ini", "Install", "Complete", "0");
+    if (c.fileInTheWay) {
+      WriteFile(InFolder("data"), "in the way");
+    }
+    UsePackage(query);
+    Server().ClearRecords();
+    events_.Take();
+    RunDownload();
+    ExpectFailed();
+    const Events events = DownloaderEvents();
+    EXPECT_EQ(events.back(), c.event);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Download_AllDone/Success"), 0);
+    EXPECT_EQ(ReadSetting("DownLoad.ini", "Install", "Complete"), "0");
+    if (c.packageKept) {
+      EXPECT_EQ(ReadFile(InFolder("game_package.zip")), c.cache);
+      EXPECT_EQ(ReadSetting("GameConfig.ini", "Login", "FileTotalSize"), std::to_string(package.size()));
+    } else {
+      EXPECT_FALSE(platform::PathExists(InFolder("game_package.zip")));
+      EXPECT_EQ(ReadSetting("GameConfig.ini", "Login", "FileTotalSize"), "");
+      EXPECT_EQ(ReadSetting("GameConfig.ini", "Login", "FileValidator"), "");
+    }
+    if (c.getsOfTheNextRun < 0) {
+      continue;
+    }
+    std::filesystem::remove_all(InFolder("data"));
+    Server().ClearRecords();
+    RunDownload();
+    ExpectInstalled(package);
+    EXPECT_EQ(PackageRequests("GET"), c.getsOfTheNextRun);
+  }
+}
+
+// Two page openers at one moment, and a third start while the worker runs (a release, a new
+// creation and another opener): one worker, one transfer, one unpacking.
+TEST_F(DownloadEngineTest, StartsWhileAWorkerRunsJoinIt) {
+  const std::string query = "padding=1048576&chunk_delay_ms=20";
+  const std::string package = ServerPackage(query);
+  Server().ClearRecords();
+  UsePackage(query);
+  std::atomic<bool> go{false};
+  auto open = [&go] {
+    while (!go) std::this_thread::yield();
+    StartDownloadGame();
+  };
+  std::thread first(open), second(open);
+  go = true;
+  first.join();
+  second.join();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (session_.downloadedBytes == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(state_.phase.load(), DownloadPhase::Downloading) << "the transfer ended before the third start";
+  StartDownloadGame();
+  EXPECT_GT(session_.totalBytes.load(), 0u) << "the joining start reset the running worker's progress";
+  ASSERT_TRUE(WaitForDownloadWorkers(std::chrono::seconds(60)));
+  ExpectInstalled(package);
+  EXPECT_EQ(PackageRequests("GET"), 1);
+  EXPECT_EQ(events_.Count("Download_Start"), 1);
+  EXPECT_EQ(events_.Count("Download_Joined"), 2);
+  EXPECT_EQ(events_.Count("Download_AllDone"), 1);
+  EXPECT_TRUE(Logged("StartDownloadGame: a download thread is already running, joining it"));
 }
 
 // A stop confirmed during the transfer aborts it: the partial file stays, the window set is
@@ -315,7 +414,7 @@ TEST_F(DownloadEngineTest, AStopDuringUnpackingWritesNoInstallFlag) {
   EXPECT_EQ(events[events.size() - 2], "Download_ExtractAborted/Success");
   EXPECT_EQ(events.back(), "Download_EarlyExit/Success");
   EXPECT_EQ(std::count(events.begin(), events.end(), "ExtractZip_Done/Success"), 0);
-  EXPECT_EQ(ReadSetting("DownLoad.ini", "Install", "Complete"), "");
+  EXPECT_EQ(ReadSetting("DownLoad.ini", "Install", "Complete"), "0");
   EXPECT_EQ(closes.load(), 1);
 }
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -89,7 +91,15 @@ class DownloaderWindowsTest : public PasswordLoginTest {
     return state ? std::string(base::WideToUtf8(state->text)) : std::string("<none>");
   }
 
+  // Whether a log line starts with `prefix`.
+  [[nodiscard]] bool LoggedStarting(const std::string& prefix) const {
+    const auto messages = log_.Messages();
+    return std::any_of(messages.begin(), messages.end(),
+                       [&prefix](const std::string& message) { return message.rfind(prefix, 0) == 0; });
+  }
+
   session::CSessionMgr& session_ = session::CSessionMgr::Instance();
+  orrin::test::ScopedLogCapture log_;
   orrin::test::TempDir home_;
   orrin::test::ScopedEnvironmentVariable homeVariable_{"HOME", home_.Path()};
   orrin::test::ScopedEnvironmentVariable dataVariable_{"XDG_DATA_HOME", home_.File("data")};
@@ -150,6 +160,72 @@ TEST_F(DownloaderWindowsTest, BothCompletionsAtOnceStartTheGameOnce) {
   EXPECT_EQ(reports_.Count("Download_LaunchGame"), 1);
   EXPECT_EQ(listener_.Calls(), (std::vector<std::string>{"OnLoginResult(true)"}));
   session_.loggedIn = false;
+}
+
+// The game file as a package may leave it: one without any execute bit (zipped on Windows) is made
+// executable and starts; one that cannot start is logged, reported and shown to the player in a
+// message box, and the window set still closes, so the launcher ends. Either completion may come
+// second: the login on the window thread, or the installation on the worker.
+TEST_F(DownloaderWindowsTest, TheGameStartsOrThePlayerIsToldWhyNot) {
+  const std::string game = hostFolder_.File("brumvel.exe");
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    bool starts;
+    bool loginFirst;
+  };
+  const Case cases[] = {
+      {"no execute bit", [&] { chmod(game.c_str(), 0644); }, true, false},
+      {"no execute bit, installation second", [&] { chmod(game.c_str(), 0600); }, true, true},
+      {"missing", [&] { std::filesystem::remove(game); }, false, false},
+      {"a folder in its place", [&] { std::filesystem::remove(game); std::filesystem::create_directory(game); },
+       false, false},
+      {"not a program", [&] { orrin::test::WriteFile(game, std::string("MZ\x90\0\3\0\0\0", 8)); chmod(game.c_str(), 0755); },
+       false, true},
+  };
+  const std::string script = orrin::test::ReadFile(game);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(game);
+    orrin::test::WriteFile(game, script);
+    chmod(game.c_str(), 0755);
+    std::filesystem::remove(hostFolder_.File("started.txt"));
+    reports_.Take();
+    driver_.ClearMessageBoxes();
+    listener_.Clear();
+    auto& state = download::DownloadState::Instance();
+    state.progressWindow = nullptr;
+    state.loginDone = false;
+    state.gameLaunched = false;
+    state.phase = DownloadPhase::Downloading;
+    session_.downloadDone = false;
+    session_.loggedIn = false;
+    c.prepare();
+
+    if (!c.loginFirst) FinishInstallation();
+    HWND login = Open(SessionMode::Downloader, WndKind::DownloadWnd, L"download_login");
+    LogIn(login);
+    if (c.loginFirst) {
+      ASSERT_NE(driver_.WaitForWindow(L"download_progress"), nullptr);
+      FinishInstallation();
+    }
+    ASSERT_TRUE(flow_->Join()) << "the window set stayed open";
+    EXPECT_EQ(reports_.Count("Download_LaunchGame"), 1);
+    if (c.starts) {
+      EXPECT_EQ(GameStarts(1), 1);
+      EXPECT_EQ(reports_.Count("Download_LaunchFail"), 0);
+      EXPECT_TRUE(driver_.MessageBoxes().empty());
+      continue;
+    }
+    EXPECT_EQ(reports_.Count("Download_LaunchFail"), 1);
+    EXPECT_TRUE(LoggedStarting("LoginorDownloadFinished: cannot start " + game + ": "));
+    const auto boxes = driver_.MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kLaunchFailureText);
+    EXPECT_EQ(boxes[0].caption, L"错误");
+    EXPECT_EQ(boxes[0].type & kit::MB_ICONERROR, kit::MB_ICONERROR);
+    EXPECT_EQ(GameStarts(0), 0);
+  }
 }
 
 // The progress page refreshes once a second; its first confirmed close asks the worker to stop,

@@ -6,6 +6,7 @@
 #include "download/DownloadEngine.h"
 #include "download/DownloadState.h"
 #include "kit/MessageApi.h"
+#include "kit/MessageBox.h"
 #include "kit/WindowApi.h"
 #include "kit/WindowMessages.h"
 #include "session/CSessionMgr.h"
@@ -28,6 +29,13 @@ void CloseWindowSet(HWND window) {
 }
 
 void InstallationFinished(HWND window) { LoginorDownloadFinished(window, false); }
+
+// The game could not be started: the player is told before the window set closes. The box is
+// owned by the window set only on that set's own thread; the worker shows it without an owner.
+void ShowLaunchFailure(HWND window) {
+  const HWND owner = kit::IsWindow(window) && kit::IsWindowThread(window) ? window : nullptr;
+  (void)kit::MessageBoxW(owner, kLaunchFailureText, L"错误", kit::MB_OK | kit::MB_ICONERROR);
+}
 
 }  // namespace
 
@@ -74,7 +82,7 @@ void RegisterDownloaderWindows() {
     return std::make_unique<CDownloadProgress>(owner);
   });
   SetDownloadMeetingPoint(&LoginorDownloadFinished);
-  download::SetDownloaderWindowHooks({&CloseWindowSet, &InstallationFinished});
+  download::SetDownloaderWindowHooks({&CloseWindowSet, &InstallationFinished, &ShowLaunchFailure});
 }
 
 }  // namespace orrin::ui

@@ -8,6 +8,9 @@
 
 namespace orrin::ui {
 
+// What the player reads when the installed game cannot be started.
+inline constexpr const wchar_t* kLaunchFailureText = L"游戏启动失败，请重新安装或联系客服";
+
 void RegisterDownloaderWindows();
 
 // Where the login and the installation meet: called by the worker after a completed
