@@ -127,5 +127,21 @@ TEST_F(DownloadRecoveryTest, StuckCasesEndWithTheServersPackage) {
   }
 }
 
+// The bundled account server sends no validator; when it ignores the Range the resumed run still
+// ends with its package installed instead of failing on every start.
+TEST_F(DownloadRecoveryTest, IgnoredRangeWithoutAValidatorStartsTheFileAgain) {
+  const std::string package = ServerPackage();
+  WriteFile(InFolder("game_package.zip"), package.substr(0, 300));
+  WriteSetting("GameConfig.ini", "Login", "FileTotalSize", std::to_string(package.size()));
+  UsePackage("ignore_range=1");
+
+  RunDownload();
+
+  EXPECT_TRUE(ReadFile(InFolder("game_package.zip")) == package) << "the package on disk is not the server's";
+  EXPECT_EQ(ReadSetting("DownLoad.ini", "Install", "Complete"), "1");
+  EXPECT_EQ(ReadSetting("GameConfig.ini", "Login", "FileValidator"), "");
+  EXPECT_TRUE(Logged("DownloadThreadProc: local cache size=300, resuming from offset=300"));
+}
+
 }  // namespace
 }  // namespace orrin::download
