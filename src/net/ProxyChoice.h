@@ -27,10 +27,11 @@ struct ProxyChoice {
 //     an https address, the HTTP proxy for an http one), the other of the two, then the SOCKS
 //     proxy. An https address therefore goes through https_proxy even when http_proxy is also
 //     set, as curl and the other tools of the system do, while a lone proxy of either entry still
-//     serves both schemes. The kind is that of the entry taken - unless the text names its protocol with a scheme: "http://",
-//     "https://" and "socks5://" set the kind and are removed, leaving host:port; the other SOCKS
-//     schemes (socks4://, socks4a://, socks5h://, socks://) make the kind Socks and stay in the
-//     text, where libcurl reads the exact SOCKS variant from them;
+//     serves both schemes. The kind is that of the entry taken - unless the text names its
+//     protocol with a scheme: "http://", "https://" and "socks5://" set the kind and are removed,
+//     leaving host:port; the other SOCKS schemes (socks4://, socks4a://, socks5h://, socks://)
+//     make the kind Socks and stay in the text, where libcurl reads the exact SOCKS variant from
+//     them;
 //  4. a loopback host, or one on the source's bypass list, goes without a proxy whatever the above.
 [[nodiscard]] ProxyChoice ChooseProxy(const IProxySource& source, std::string_view host, TargetScheme scheme);
 
