@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "base/CSdkLogger.h"
 #include "base/Text.h"
@@ -69,6 +70,21 @@ uint64_t ParseSize(const std::string& text) {
   return error == std::errc() ? value : 0;
 }
 
+// A validator as compared with the recorded one: without a pair of surrounding double quotes, which a
+// settings reader may or may not strip.
+std::string_view BareValidator(std::string_view validator) {
+  if (validator.size() >= 2 && validator.front() == '"' && validator.back() == '"') {
+    validator = validator.substr(1, validator.size() - 2);
+  }
+  return validator;
+}
+
+void RecordValidator(const std::string& settingsPath, const std::string& validator) {
+  if (!platform::WriteProfileString(settingsPath, kLoginSection, kFileValidatorKey, validator)) {
+    SDK_LOG_ERROR("DownloadThreadProc: cannot write %s", settingsPath.c_str());
+  }
+}
+
 // The size of the file at `path` when it exists and is positive, else 0.
 uint64_t LocalFileSize(const std::string& path) {
   struct stat info {};
@@ -104,19 +120,28 @@ bool FetchPackage(const std::string& folder, const std::string& packagePath, con
     return false;
   }
   uint64_t serverSize = 0;
-  if (!session::SessionApi::Instance().GetFileSize(url, serverSize) || serverSize == 0) {
+  std::string validator;
+  if (!session::SessionApi::Instance().GetFileSize(url, serverSize, &validator) || serverSize == 0) {
     SDK_LOG_ERROR("DownloadThreadProc: failed to get file size, url=%s, size=%llu", url.c_str(),
                   static_cast<unsigned long long>(serverSize));
     Report(L"Download_GetSizeFail");
     FailureEnd();
     return false;
   }
-  if (serverSize != ParseSize(platform::ReadProfileString(settingsPath, kLoginSection, kFileTotalSizeKey))) {
-    SDK_LOG_INFO("DownloadThreadProc: file total size mismatch, deleting local cache");
+  const bool sizeChanged =
+      serverSize != ParseSize(platform::ReadProfileString(settingsPath, kLoginSection, kFileTotalSizeKey));
+  // A package replaced by one of the same size: the partial file belongs to the old one.
+  const bool validatorChanged =
+      BareValidator(validator) !=
+      BareValidator(platform::ReadProfileString(settingsPath, kLoginSection, kFileValidatorKey));
+  if (sizeChanged || validatorChanged) {
+    SDK_LOG_INFO(sizeChanged ? "DownloadThreadProc: file total size mismatch, deleting local cache"
+                             : "DownloadThreadProc: package validator changed, deleting local cache");
     platform::DeleteFileIfExists(packagePath);
     if (!platform::WriteProfileString(settingsPath, kLoginSection, kFileTotalSizeKey, std::to_string(serverSize))) {
       SDK_LOG_ERROR("DownloadThreadProc: cannot write %s", settingsPath.c_str());
     }
+    RecordValidator(settingsPath, validator);
   }
   session.totalBytes = serverSize;
   SDK_LOG_INFO("DownloadThreadProc: total size=%llu", static_cast<unsigned long long>(serverSize));
@@ -143,8 +168,16 @@ bool FetchPackage(const std::string& folder, const std::string& packagePath, con
     SDK_LOG_INFO("DownloadThreadProc: local cache size=%llu, resuming from offset=%llu",
                  static_cast<unsigned long long>(localSize), static_cast<unsigned long long>(localSize));
     Report(localSize != 0 ? L"Download_Resume" : L"Download_NewDownload");
+    net::PackageTransfer package;
+    package.validator = validator;
+    package.expectedSize = serverSize;
     transferred = session::SessionApi::Instance().DownloadFilebyOffset(
-        url, base::Utf8ToWide(packagePath), localSize, &session, &StoreDownloadProgress, &state.stopRequested);
+        url, base::Utf8ToWide(packagePath), localSize, &session, &StoreDownloadProgress, &state.stopRequested,
+        package);
+    if (package.restarted && package.answerValidator != validator) {
+      // The package changed between the probe and the transfer: the file now holds the new one.
+      RecordValidator(settingsPath, package.answerValidator);
+    }
   }
   if (state.stopRequested) {
     SDK_LOG_INFO("DownloadThreadProc: download aborted by user");

@@ -12,6 +12,8 @@ inline constexpr const char* kGameExecutable = "brumvel.exe";
 inline constexpr const char* kLoginSection = "Login";
 inline constexpr const char* kFullPackageKey = "FullPackage";
 inline constexpr const char* kFileTotalSizeKey = "FileTotalSize";
+// The server's validator (ETag, else Last-Modified) of the package the partial file belongs to.
+inline constexpr const char* kFileValidatorKey = "FileValidator";
 inline constexpr const char* kInstallSection = "Install";
 inline constexpr const char* kCompleteKey = "Complete";
 

@@ -186,19 +186,30 @@ bool CGameApi::DownloadToFile(const std::string& url, const std::wstring& path) 
   return net::DownloadToFile(*client, DecorateTransferUrl(url), path);
 }
 
-bool CGameApi::GetFileSize(const std::string& url, uint64_t& size) {
+bool CGameApi::GetFileSize(const std::string& url, uint64_t& size, std::string* validator) {
   if (!transportsReady_) {
     return false;
   }
-  return net::GetFileSize(ThreadClient(), DecorateTransferUrl(url), size);
+  return net::GetFileSize(ThreadClient(), DecorateTransferUrl(url), size, validator);
 }
 
 bool CGameApi::DownloadFilebyOffset(const std::string& url, const std::wstring& path, uint64_t offset, void* context,
                                     DownloadProgressSink sink, const std::atomic<bool>* stopRequested) {
-  if (!transportsReady_) {
+  PackageTransfer package;
+  return DownloadFilebyOffset(url, path, offset, context, sink, stopRequested, package);
+}
+
+bool CGameApi::DownloadFilebyOffset(const std::string& url, const std::wstring& path, uint64_t offset, void* context,
+                                    DownloadProgressSink sink, const std::atomic<bool>* stopRequested,
+                                    PackageTransfer& package) {
+  CHttpClient* client = ThreadClient();
+  if (client == nullptr) {
     return false;
   }
-  return net::DownloadFilebyOffset(DecorateTransferUrl(url), path, offset, context, sink, stopRequested);
+  if (!package.proxySource) {
+    package.proxySource = client->proxySource();
+  }
+  return net::DownloadFilebyOffset(DecorateTransferUrl(url), path, offset, context, sink, stopRequested, package);
 }
 
 }  // namespace orrin::net

@@ -96,9 +96,13 @@ class CGameApi {
 
   // The three file transfers; the URL gets the platform pair appended first.
   bool DownloadToFile(const std::string& url, const std::wstring& path);
-  bool GetFileSize(const std::string& url, uint64_t& size);
+  // The probe and the ranged download go through the calling thread's transport's proxy choice.
+  bool GetFileSize(const std::string& url, uint64_t& size, std::string* validator = nullptr);
   bool DownloadFilebyOffset(const std::string& url, const std::wstring& path, uint64_t offset, void* context,
                             DownloadProgressSink sink, const std::atomic<bool>* stopRequested);
+  bool DownloadFilebyOffset(const std::string& url, const std::wstring& path, uint64_t offset, void* context,
+                            DownloadProgressSink sink, const std::atomic<bool>* stopRequested,
+                            PackageTransfer& package);
 
   // Runs the common call pattern for `endpoint` on the calling thread's transport; the endpoint
   // reads its results from the outcome. `token` may be null for calls that neither send nor

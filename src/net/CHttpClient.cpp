@@ -16,19 +16,6 @@ namespace orrin::net {
 
 namespace {
 
-long CurlProxyType(ProxyKind kind) {
-  switch (kind) {
-    case ProxyKind::Https:
-      return CURLPROXY_HTTPS;
-    case ProxyKind::Socks:
-      return CURLPROXY_SOCKS5;
-    case ProxyKind::Http:
-    case ProxyKind::None:
-      break;
-  }
-  return CURLPROXY_HTTP;
-}
-
 // Builds the header list in order and hands it to the handle; `list` keeps it until the exchange
 // is over. An empty list is not set.
 CURLcode AttachHeaders(CURL* handle, const std::vector<std::string>& headers, CurlSlistPtr& list) {
@@ -232,20 +219,9 @@ int CHttpClient::SetCommonOptions(const char* method, const std::string& url, co
 }
 
 void CHttpClient::ApplySystemProxy(const std::string& url) {
-  CURL* handle = handle_.get();
-  proxyKind_ = ProxyKind::None;
-  proxyText_.clear();
-  const ProxyChoice choice = ChooseProxy(*proxySource_, UrlHost(url));
-  if (choice.kind == ProxyKind::None) {
-    ApplyDirectConnection(handle);
-    return;
-  }
+  ProxyChoice choice = ApplyProxyForUrl(handle_.get(), *proxySource_, url);
   proxyKind_ = choice.kind;
-  proxyText_ = choice.proxy;
-  curl_easy_setopt(handle, CURLOPT_PROXYTYPE, CurlProxyType(proxyKind_));
-  curl_easy_setopt(handle, CURLOPT_PROXY, proxyText_.c_str());
-  // The bypass decision has been made above; libcurl must not make another from the environment.
-  curl_easy_setopt(handle, CURLOPT_NOPROXY, "");
+  proxyText_ = std::move(choice.proxy);
 }
 
 void CHttpClient::SetTimeouts() {

@@ -50,6 +50,8 @@ class CHttpClient {
   CHttpClient& operator=(const CHttpClient&) = delete;
 
   [[nodiscard]] bool HasHandle() const { return handle_ != nullptr; }
+  // Where this object reads its proxy choice; the file transfers made beside it read the same.
+  [[nodiscard]] const std::shared_ptr<const IProxySource>& proxySource() const { return proxySource_; }
 
   // POSTs the request's form and file fields as multipart/form-data with its header lines and fills
   // the response members. Returns the libcurl result code (0 = success; an HTTP error status is not

@@ -7,6 +7,8 @@
 //   http_proxy  -> "http=<value>"    https_proxy -> "https=<value>"
 //   all_proxy   -> "socks=<value>" when its scheme is a SOCKS scheme, otherwise it fills the http
 //                  and https entries that their own variables left empty.
+// ChooseProxy then takes, for an https address, the https entry first and, for an http address,
+// the http entry first, so https_proxy wins over http_proxy for https as in curl.
 // Values are kept as the variables give them, a "scheme://" prefix included; ChooseProxy reads the
 // scheme as the protocol to speak to the proxy (so https_proxy=http://p:3128 is a plain HTTP proxy)
 // and hands libcurl the host:port text. Both readings (session and stored) answer the same list;

@@ -115,16 +115,23 @@ bool BypassesProxy(std::string_view host, std::string_view bypassList) {
   return IsLoopback(name) || ListCovers(bypassList, name);
 }
 
-ProxyChoice ChooseProxy(const IProxySource& source, std::string_view host) {
+ProxyChoice ChooseProxy(const IProxySource& source, std::string_view host, TargetScheme scheme) {
   const ProxySettings settings = ReadSettings(source);
   if (!settings.enabled) {
     return {};
   }
+  // The entry of the exchange's own scheme first: with both set, an https address must not go
+  // through the proxy meant for plain HTTP (which may not reach the outside at all).
+  const bool secure = scheme == TargetScheme::Https;
+  const std::string& ownEntry = secure ? settings.httpsProxy : settings.httpProxy;
+  const std::string& otherEntry = secure ? settings.httpProxy : settings.httpsProxy;
+  const ProxyKind ownKind = secure ? ProxyKind::Https : ProxyKind::Http;
+  const ProxyKind otherKind = secure ? ProxyKind::Http : ProxyKind::Https;
   ProxyChoice choice;
-  if (!settings.httpProxy.empty()) {
-    choice = ChoiceFor(ProxyKind::Http, settings.httpProxy);
-  } else if (!settings.httpsProxy.empty()) {
-    choice = ChoiceFor(ProxyKind::Https, settings.httpsProxy);
+  if (!ownEntry.empty()) {
+    choice = ChoiceFor(ownKind, ownEntry);
+  } else if (!otherEntry.empty()) {
+    choice = ChoiceFor(otherKind, otherEntry);
   } else if (!settings.socksProxy.empty()) {
     choice = ChoiceFor(ProxyKind::Socks, settings.socksProxy);
   }
@@ -132,6 +139,42 @@ ProxyChoice ChooseProxy(const IProxySource& source, std::string_view host) {
     return {};
   }
   return choice;
+}
+
+ProxyChoice ChooseProxyForUrl(const IProxySource& source, const std::string& url) {
+  return ChooseProxy(source, UrlHost(url), UrlScheme(url));
+}
+
+long CurlProxyType(ProxyKind kind) {
+  switch (kind) {
+    case ProxyKind::Https:
+      return CURLPROXY_HTTPS;
+    case ProxyKind::Socks:
+      return CURLPROXY_SOCKS5;
+    case ProxyKind::Http:
+    case ProxyKind::None:
+      break;
+  }
+  return CURLPROXY_HTTP;
+}
+
+ProxyChoice ApplyProxyForUrl(CURL* handle, const IProxySource& source, const std::string& url) {
+  ProxyChoice choice = ChooseProxyForUrl(source, url);
+  if (choice.kind == ProxyKind::None) {
+    // An empty proxy text: no proxy, and libcurl reads none from the environment either.
+    curl_easy_setopt(handle, CURLOPT_PROXY, "");
+    return choice;
+  }
+  curl_easy_setopt(handle, CURLOPT_PROXYTYPE, CurlProxyType(choice.kind));
+  curl_easy_setopt(handle, CURLOPT_PROXY, choice.proxy.c_str());
+  curl_easy_setopt(handle, CURLOPT_NOPROXY, "");
+  return choice;
+}
+
+TargetScheme UrlScheme(std::string_view url) {
+  constexpr std::string_view kHttp = "http://";
+  return url.size() >= kHttp.size() && ToLower(url.substr(0, kHttp.size())) == kHttp ? TargetScheme::Http
+                                                                                      : TargetScheme::Https;
 }
 
 std::string UrlHost(const std::string& url) {

@@ -202,12 +202,20 @@ bool SessionApi::DownloadToFile(const std::string& url, const std::wstring& path
   return Api().DownloadToFile(url, path);
 }
 
-bool SessionApi::GetFileSize(const std::string& url, uint64_t& size) { return Api().GetFileSize(url, size); }
+bool SessionApi::GetFileSize(const std::string& url, uint64_t& size, std::string* validator) {
+  return Api().GetFileSize(url, size, validator);
+}
 
 bool SessionApi::DownloadFilebyOffset(const std::string& url, const std::wstring& path, uint64_t offset,
                                       void* context, net::DownloadProgressSink sink,
                                       const std::atomic<bool>* stopRequested) {
   return Api().DownloadFilebyOffset(url, path, offset, context, sink, stopRequested);
+}
+
+bool SessionApi::DownloadFilebyOffset(const std::string& url, const std::wstring& path, uint64_t offset,
+                                      void* context, net::DownloadProgressSink sink,
+                                      const std::atomic<bool>* stopRequested, net::PackageTransfer& package) {
+  return Api().DownloadFilebyOffset(url, path, offset, context, sink, stopRequested, package);
 }
 
 std::string SessionApi::QQWebLoginUrl(const std::string& bind) const { return Api().QQWebLoginUrl(bind); }

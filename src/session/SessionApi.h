@@ -64,9 +64,12 @@ class SessionApi {
   // Calls that touch nothing of the session, offered here so the windows have one door.
   bool DownloadToFile(const std::string& url, const std::wstring& path);
   // The size probe and the resumable ranged download of the game package (FileTransfers.h).
-  bool GetFileSize(const std::string& url, uint64_t& size);
+  bool GetFileSize(const std::string& url, uint64_t& size, std::string* validator = nullptr);
   bool DownloadFilebyOffset(const std::string& url, const std::wstring& path, uint64_t offset, void* context,
                             net::DownloadProgressSink sink, const std::atomic<bool>* stopRequested);
+  bool DownloadFilebyOffset(const std::string& url, const std::wstring& path, uint64_t offset, void* context,
+                            net::DownloadProgressSink sink, const std::atomic<bool>* stopRequested,
+                            net::PackageTransfer& package);
   [[nodiscard]] std::string QQWebLoginUrl(const std::string& bind) const;
   [[nodiscard]] std::string WeChatWebLoginUrl(const std::string& bind) const;
 

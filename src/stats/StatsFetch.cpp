@@ -6,6 +6,8 @@
 
 #include "base/Text.h"
 #include "net/CurlExchange.h"
+#include "net/IProxySource.h"
+#include "net/ProxyChoice.h"
 
 namespace orrin::stats {
 
@@ -54,6 +56,8 @@ CURLcode ApplyGetOptions(CURL* handle, const std::string& wireUrl) {
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTransferTimeoutSeconds);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &DiscardBody);
+  // The reports take the way out every other exchange of the process takes.
+  (void)net::ApplyProxyForUrl(handle, *net::DefaultProxySource(), wireUrl);
   return CURLE_OK;
 }
 

@@ -15,7 +15,8 @@ namespace orrin::stats {
 // Empty when `url` is not valid text.
 [[nodiscard]] std::string ToWireUrl(std::wstring_view url);
 
-// Fetches `wireUrl` with one GET over http or https and discards the answer. TLS peers are
+// Fetches `wireUrl` with one GET over http or https and discards the answer, through the proxy the
+// API calls would take to the same address (the process's proxy source). TLS peers are
 // verified against the system's roots plus the certificates of `extraCaFile` when it is not empty.
 // Returns the libcurl result code (0 when the exchange completed, whatever the status). Blocks for
 // at most about half a minute. Any thread; never throws.

@@ -233,8 +233,6 @@ TEST_F(DownloadEngineTest, FailuresEndWithoutAnInstallationAndKeepAPrefixOfThePa
   const Case cases[] = {
       {"no package URL", "", "", "Download_UrlEmpty/Success", "DownloadThreadProc: download URL is empty", 0},
       {"size unknown", Url("/download/none"), "", "Download_GetSizeFail/Success", nullptr, 0},
-      {"range ignored", Url(std::string(test::kPackagePath) + "?ignore_range=1"), package.substr(0, 300),
-       "Download_Failed/Success", "DownloadThreadProc: download failed", 300},
       {"partial content from another start", Url(std::string(test::kPackagePath) + "?range_from_start=1"),
        package.substr(0, 300), "Download_Failed/Success", "DownloadThreadProc: download failed", 300},
       {"connection cut", Url(std::string(test::kPackagePath) + "?cut_after=500"), "", "Download_Failed/Success",

@@ -3,6 +3,7 @@
 // the server answers with an error or ignores the range, and files longer than an API answer may be.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -266,17 +267,48 @@ TEST_F(FileTransfersTest, FailedRangedDownloadLeavesTheFileAsItWas) {
   }
 }
 
-TEST_F(FileTransfersTest, ServerIgnoringTheRangeIsNotAppended) {
+// A server that ignores the Range sends the whole package: appended after the cached bytes it would
+// make a file that is no package at all, so the file starts again from byte 0 and the progress
+// counts from 0 again.
+TEST_F(FileTransfersTest, ServerIgnoringTheRangeStartsTheFileAgain) {
   test::LoopbackListener server("HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n0123456789");
   ASSERT_TRUE(server.IsListening());
-  const std::string cached = PatternBytes(0, 300);
-  WriteFile(path_, cached);
+  WriteFile(path_, PatternBytes(0, 300));
   ProgressRecorder progress;
+  ScopedLogCapture log;
+  PackageTransfer package;
 
-  EXPECT_FALSE(Download("http://127.0.0.1:" + std::to_string(server.Port()) + "/game_package.zip", 300, progress));
+  EXPECT_TRUE(DownloadFilebyOffset("http://127.0.0.1:" + std::to_string(server.Port()) + "/game_package.zip",
+                                   WidePath(), 300, &progress, &ProgressRecorder::Sink, &progress.stopRequested,
+                                   package));
 
-  EXPECT_EQ(ReadFile(path_), cached);
+  EXPECT_EQ(ReadFile(path_), "0123456789");
+  EXPECT_TRUE(package.restarted);
   EXPECT_NE(server.Received().find("\r\nRange: bytes=300-\r\n"), std::string::npos);
+  ASSERT_FALSE(progress.calls.empty());
+  EXPECT_EQ(progress.calls.back().current, 10u);
+  EXPECT_EQ(progress.calls.back().total, 10u);
+  EXPECT_TRUE(HasMessageStartingWith(log.Messages(), "DownloadFilebyOffset: the server sent the whole package"));
+}
+
+// A link planted at the package's name by another user must not make the download write into the
+// file it points to, whether resuming or starting afresh.
+TEST_F(FileTransfersTest, LinkAtThePackageNameIsNeverWrittenThrough) {
+  const std::string victim = dir_.File("victim.dat");
+  WriteFile(victim, "someone else's data");
+  ASSERT_EQ(symlink(victim.c_str(), path_.c_str()), 0);
+  for (const uint64_t offset : {uint64_t{0}, uint64_t{5}}) {
+    SCOPED_TRACE("offset " + std::to_string(offset));
+    Server().ClearRecords();
+    ScopedLogCapture log;
+    ProgressRecorder progress;
+
+    EXPECT_FALSE(Download(Url("/test/file?size=100"), offset, progress));
+
+    EXPECT_EQ(ReadFile(victim), "someone else's data");
+    EXPECT_TRUE(Server().Requests().empty());
+    EXPECT_TRUE(HasMessageStartingWith(log.Messages(), "DownloadFilebyOffset: " + path_ + " is a link"));
+  }
 }
 
 TEST_F(FileTransfersTest, UnopenableFileMeansNoRequestAndNoLogLine) {

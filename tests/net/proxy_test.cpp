@@ -128,7 +128,7 @@ TEST(ChooseProxyTest, FollowsTheSessionSettingsThenTheStoredOnes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const FixedProxySource source(c.session, c.stored);
-    const ProxyChoice choice = ChooseProxy(source, "account.example");
+    const ProxyChoice choice = ChooseProxy(source, "account.example", TargetScheme::Http);
     EXPECT_EQ(choice.kind, c.kind);
     EXPECT_EQ(choice.proxy, c.proxy);
   }
@@ -149,7 +149,7 @@ TEST(ChooseProxyTest, LoopbackAndBypassedHostsGoDirect) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
-    EXPECT_EQ(ChooseProxy(source, c.host).kind, c.kind);
+    EXPECT_EQ(ChooseProxy(source, c.host, TargetScheme::Https).kind, c.kind);
   }
 }
 
@@ -229,7 +229,7 @@ TEST(EnvironmentProxySourceTest, TurnsTheVariablesIntoAProxyListAndAChoice) {
     SCOPED_TRACE(c.name);
     const EnvironmentProxySource source = SourceOver(c.variables);
     EXPECT_EQ(source.ProxyList(), c.list);
-    const ProxyChoice choice = ChooseProxy(source, "account.example");
+    const ProxyChoice choice = ChooseProxy(source, "account.example", TargetScheme::Http);
     EXPECT_EQ(choice.kind, c.kind);
     EXPECT_EQ(choice.proxy, c.proxy);
   }
@@ -237,16 +237,48 @@ TEST(EnvironmentProxySourceTest, TurnsTheVariablesIntoAProxyListAndAChoice) {
 
 TEST(EnvironmentProxySourceTest, NoProxyVariableListsTheDirectHosts) {
   const EnvironmentProxySource lower = SourceOver({{"https_proxy", "http://p:3128"}, {"no_proxy", "example.com"}});
-  EXPECT_EQ(ChooseProxy(lower, "api.example.com").kind, ProxyKind::None);
-  EXPECT_EQ(ChooseProxy(lower, "example.org").kind, ProxyKind::Http);
+  EXPECT_EQ(ChooseProxy(lower, "api.example.com", TargetScheme::Https).kind, ProxyKind::None);
+  EXPECT_EQ(ChooseProxy(lower, "example.org", TargetScheme::Https).kind, ProxyKind::Http);
 
   const EnvironmentProxySource upper = SourceOver({{"http_proxy", "p:3128"}, {"NO_PROXY", "*"}});
-  EXPECT_EQ(ChooseProxy(upper, "example.org").kind, ProxyKind::None);
+  EXPECT_EQ(ChooseProxy(upper, "example.org", TargetScheme::Https).kind, ProxyKind::None);
 
   const EnvironmentProxySource withoutList = SourceOver({{"http_proxy", "p:3128"}});
-  EXPECT_EQ(ChooseProxy(withoutList, "127.0.0.1").kind, ProxyKind::None);
-  EXPECT_EQ(ChooseProxy(withoutList, "localhost").kind, ProxyKind::None);
-  EXPECT_EQ(ChooseProxy(withoutList, "[::1]").kind, ProxyKind::None);
+  EXPECT_EQ(ChooseProxy(withoutList, "127.0.0.1", TargetScheme::Https).kind, ProxyKind::None);
+  EXPECT_EQ(ChooseProxy(withoutList, "localhost", TargetScheme::Https).kind, ProxyKind::None);
+  EXPECT_EQ(ChooseProxy(withoutList, "[::1]", TargetScheme::Https).kind, ProxyKind::None);
+}
+
+// One rule for every exchange: the proxy variable of the address's own scheme first (as curl and
+// the system's tools read them), the other web proxy when only that one is set, then SOCKS.
+TEST(ChooseProxyForUrlTest, TheAddressSchemeSelectsItsOwnVariableFirst) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> variables;
+    const char* url;
+    const char* proxy;
+  };
+  const std::map<std::string, std::string> both = {{"http_proxy", "http://h:1"}, {"https_proxy", "http://s:2"}};
+  const Case cases[] = {
+      {"https address, both set", both, "https://cdn.example/p.zip", "s:2"},
+      {"address without scheme is https", both, "cdn.example/p.zip", "s:2"},
+      {"http address, both set", both, "http://cdn.example/p.zip", "h:1"},
+      {"upper-case scheme", both, "HTTP://cdn.example/p.zip", "h:1"},
+      {"https address, only http_proxy", {{"http_proxy", "http://h:1"}}, "https://cdn.example/", "h:1"},
+      {"http address, only https_proxy", {{"https_proxy", "http://s:2"}}, "http://cdn.example/", "s:2"},
+      {"all_proxy fills the https entry before http_proxy is used",
+       {{"http_proxy", "http://h:1"}, {"all_proxy", "http://a:3"}},
+       "https://cdn.example/",
+       "a:3"},
+      {"a web proxy before the SOCKS one", {{"http_proxy", "http://h:1"}, {"all_proxy", "socks5://k:4"}},
+       "https://cdn.example/", "h:1"},
+      {"no_proxy still applies", {{"https_proxy", "http://s:2"}, {"no_proxy", "example"}}, "https://cdn.example/", ""},
+      {"loopback still goes direct", both, "https://127.0.0.1:8443/sdk/init", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ChooseProxyForUrl(SourceOver(c.variables), c.url).proxy, c.proxy);
+  }
 }
 
 }  // namespace
