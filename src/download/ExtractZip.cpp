@@ -44,6 +44,10 @@ struct PlannedEntry {
   std::string linkTarget;
 };
 
+bool IsAllZeros(std::string_view chunk) {
+  return !chunk.empty() && chunk.front() == '\0' && std::memcmp(chunk.data(), chunk.data() + 1, chunk.size() - 1) == 0;
+}
+
 mode_t ModeOf(const ZipEntry& entry) {
   const mode_t kept = entry.permissions & kKeptPermissions;
   if (kept != 0) {
@@ -194,10 +198,15 @@ class Extraction {
     return std::nullopt;
   }
 
-  // Copies the current entry's data into `fd`, checking it against the entry's CRC and size.
+  // Copies the current entry's data into `fd`, checking it against the entry's CRC and size. A chunk
+  // of zeros is skipped over rather than written: the file is new, so the gap reads as zeros and
+  // takes no room (game packages hold large zero-filled files); the file's length is set where the
+  // copy ends, also when it stops half-way.
   std::optional<ExtractOutcome> CopyData(const ZipEntry& entry, int fd) {
     auto& state = DownloadState::Instance();
     uint64_t entryWritten = 0;
+    bool gapAtEnd = false;
+    std::optional<ExtractOutcome> ended;
     for (;;) {
       const long long read = reader_.Read(buffer_.data(), buffer_.size());
       if (read < 0) {
@@ -208,9 +217,13 @@ class Extraction {
         break;
       }
       if (state.stopRequested) {
-        return ExtractOutcome::Stopped;
+        ended = ExtractOutcome::Stopped;
+        break;
       }
-      if (!platform::WriteAll(fd, std::string_view(buffer_.data(), static_cast<size_t>(read)))) {
+      const std::string_view chunk(buffer_.data(), static_cast<size_t>(read));
+      gapAtEnd = IsAllZeros(chunk);
+      const bool stored = gapAtEnd ? ::lseek(fd, read, SEEK_CUR) >= 0 : platform::WriteAll(fd, chunk);
+      if (!stored) {
         SDK_LOG_ERROR("ExtractZip: cannot write file %s: %s", entry.shownName.c_str(), std::strerror(errno));
         return ExtractOutcome::WriteFailed;
       }
@@ -220,6 +233,13 @@ class Extraction {
         state.extractPercent = static_cast<int>(
             std::min<uint64_t>(kLastPercent, kExtractStartPercent + (9 * written_) / total_));
       }
+    }
+    if (gapAtEnd && ::ftruncate(fd, static_cast<off_t>(entryWritten)) != 0) {
+      SDK_LOG_ERROR("ExtractZip: cannot write file %s: %s", entry.shownName.c_str(), std::strerror(errno));
+      return ExtractOutcome::WriteFailed;
+    }
+    if (ended) {
+      return ended;
     }
     if (entry.size && *entry.size != entryWritten) {
       SDK_LOG_ERROR("ExtractZip: entry %s is damaged: %llu bytes of data, %llu declared", entry.shownName.c_str(),

@@ -4,15 +4,18 @@
 // destination, and a file at a target is replaced, never written through.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "download/ExtractFixture.h"
 
@@ -28,6 +31,29 @@ using test::TempDir;
 using test::WriteFile;
 
 using ExtractDestinationTest = test::ExtractZipTest;
+
+// Whether every byte of the file at `path` is zero. Only the parts that hold data are read (gaps
+// read as zeros by definition), so a sparse file of gigabytes is checked in a moment.
+bool HoldsOnlyZeros(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  std::vector<char> buffer(1 << 20);
+  bool zeros = true;
+  off_t position = 0;
+  for (off_t data = lseek(fd, position, SEEK_DATA); zeros && data >= 0; data = lseek(fd, position, SEEK_DATA)) {
+    const off_t gap = lseek(fd, data, SEEK_HOLE);
+    for (off_t at = data; zeros && at < gap;) {
+      const ssize_t read = pread(fd, buffer.data(), std::min<off_t>(gap - at, static_cast<off_t>(buffer.size())), at);
+      zeros = read > 0 && std::all_of(buffer.begin(), buffer.begin() + read, [](char c) { return c == 0; });
+      at += read;
+    }
+    position = gap;
+  }
+  close(fd);
+  return zeros;
+}
 
 constexpr const char* kOneFileInData =
     "z = zipfile.ZipFile(sys.argv[1], 'w')\nz.writestr('data/x.txt', b'package')\nz.close()\n";
@@ -178,8 +204,7 @@ TEST_F(ExtractDestinationTest, AnEntryOfOverFourGibibytesIsWrittenWhole) {
   ASSERT_EQ(Extract(), ExtractOutcome::Completed);
   const std::string big = Destination() + "/big.bin";
   ASSERT_EQ(fs::file_size(big), kSize);
-  // cmp reads both at the speed of the page cache and stops at the first difference.
-  RunShell("cmp -s -n " + std::to_string(kSize) + " " + Quoted(big) + " /dev/zero");
+  EXPECT_TRUE(HoldsOnlyZeros(big));
   EXPECT_EQ(ReadFile(Destination() + "/after.txt"), "after");
   EXPECT_EQ(state_.extractPercent.load(), 99);
   fs::remove(big);

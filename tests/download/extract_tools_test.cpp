@@ -25,8 +25,8 @@ using test::WriteFile;
 
 class ExtractToolsTest : public test::ExtractZipTest {
  protected:
-  // A game's tree: nested folders, an empty one, an executable, a UTF-8 name, a binary file larger
-  // than the copy buffer, relative links beside and above, and fixed times.
+  // A game's tree: nested folders, an empty one, an executable, a UTF-8 name, binary files larger
+  // than the copy buffer (one mostly zeros), relative links beside and above, and fixed times.
   void MakeSourceTree() {
     const std::string tree = source_.File("tree");
     fs::create_directories(tree + "/bin");
@@ -35,6 +35,9 @@ class ExtractToolsTest : public test::ExtractZipTest {
     std::string binary(200000, '\0');
     for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 131) % 251);
     WriteFile(tree + "/data/maps/level1.pak", binary);
+    // Runs of zeros longer than the copy buffer, inside and at the end, are left as gaps.
+    WriteFile(tree + "/data/maps/zeros.bin", std::string(100000, 'x') + std::string(300000, '\0') + "yy" +
+                                                 std::string(200000, '\0'));
     WriteFile(tree + "/bin/brumvel", "#!/bin/sh\nexit 0\n");
     chmod((tree + "/bin/brumvel").c_str(), 0755);
     WriteFile(tree + "/lib/libfoo.so.1.2", "library");
