@@ -46,9 +46,10 @@ std::optional<std::string> FromCodePage936(std::string_view raw) {
     return std::nullopt;
   }
   const IconvPtr converter(opened);
-  // A GBK character is one or two bytes and becomes at most three bytes of UTF-8.
+  // A character of code page 936 is one or two bytes and becomes at most three bytes of UTF-8 (the
+  // single byte 0x80 is the euro sign).
   std::string input(raw);
-  std::string output(raw.size() * 3 / 2 + 4, '\0');
+  std::string output(raw.size() * 3 + 4, '\0');
   char* in = input.data();
   size_t inLeft = input.size();
   char* out = output.data();
