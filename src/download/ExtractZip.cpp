@@ -11,12 +11,14 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/CSdkLogger.h"
 #include "base/Text.h"
 #include "download/DestinationFolder.h"
 #include "download/DownloadState.h"
+#include "download/EntryPlan.h"
 #include "download/FileDescriptor.h"
 #include "download/ZipEntryPath.h"
 #include "download/ZipReader.h"
@@ -30,79 +32,8 @@ namespace {
 
 constexpr size_t kBufferBytes = 65536;
 constexpr int kLastPercent = 99;
-// Permission bits an entry may give: never setuid, setgid or sticky, and never write access for
-// the group or others (a game folder that others can change runs their code as whoever plays).
-constexpr mode_t kKeptPermissions = 0755;
-constexpr mode_t kDefaultFileMode = 0644;
-constexpr mode_t kDefaultFolderMode = 0755;
-
-// An entry as it will be written: where, and what.
-struct PlannedEntry {
-  EntryPath path;
-  ZipEntry::Kind kind = ZipEntry::Kind::File;
-  mode_t mode = 0;
-  std::string linkTarget;
-};
-
 bool IsAllZeros(std::string_view chunk) {
   return !chunk.empty() && chunk.front() == '\0' && std::memcmp(chunk.data(), chunk.data() + 1, chunk.size() - 1) == 0;
-}
-
-mode_t ModeOf(const ZipEntry& entry) {
-  const mode_t kept = entry.permissions & kKeptPermissions;
-  if (kept != 0) {
-    return kept;
-  }
-  return entry.kind == ZipEntry::Kind::Folder ? kDefaultFolderMode : kDefaultFileMode;
-}
-
-// What `entry` becomes below the destination, or nothing (after an ERROR log line naming it) when
-// the package must not hold it.
-std::optional<PlannedEntry> Plan(const ZipEntry& entry) {
-  const char* shown = entry.shownName.c_str();
-  if (!entry.name) {
-    SDK_LOG_ERROR("ExtractZip: entry %s: the name is neither UTF-8 nor GBK", shown);
-    return std::nullopt;
-  }
-  if (entry.encrypted) {
-    SDK_LOG_ERROR("ExtractZip: entry %s is encrypted", shown);
-    return std::nullopt;
-  }
-  PlannedEntry planned;
-  planned.kind = entry.kind;
-  std::optional<EntryPath> path = SafeEntryPath(*entry.name);
-  if (!path) {
-    SDK_LOG_ERROR("ExtractZip: refused entry %s: it would leave the destination", shown);
-    return std::nullopt;
-  }
-  if (IsDownloaderFile(*path)) {
-    SDK_LOG_ERROR("ExtractZip: refused entry %s: it would replace a file of the downloader", shown);
-    return std::nullopt;
-  }
-  if (entry.kind == ZipEntry::Kind::Folder) {
-    path->directory = true;
-  } else if (path->directory || path->relative.empty()) {
-    SDK_LOG_ERROR("ExtractZip: refused entry %s: a folder name for something that is no folder", shown);
-    return std::nullopt;
-  }
-  switch (entry.kind) {
-    case ZipEntry::Kind::Other:
-      SDK_LOG_ERROR("ExtractZip: refused entry %s: neither a file, a folder nor a link", shown);
-      return std::nullopt;
-    case ZipEntry::Kind::Link:
-      if (!entry.linkTarget || !LinkStaysInside(*path, *entry.linkTarget)) {
-        SDK_LOG_ERROR("ExtractZip: refused entry %s: a link that leads outside the destination", shown);
-        return std::nullopt;
-      }
-      planned.linkTarget = *entry.linkTarget;
-      break;
-    case ZipEntry::Kind::File:
-    case ZipEntry::Kind::Folder:
-      break;
-  }
-  planned.path = std::move(*path);
-  planned.mode = ModeOf(entry);
-  return planned;
 }
 
 struct Survey {
@@ -120,8 +51,8 @@ struct FolderAttributes {
 
 class Extraction {
  public:
-  Extraction(ZipReader& reader, DestinationFolder& folder, uint64_t total)
-      : reader_(reader), folder_(folder), total_(total), buffer_(kBufferBytes) {}
+  Extraction(ZipReader& reader, DestinationFolder& folder, std::string folderPath, uint64_t total)
+      : reader_(reader), folder_(folder), folderPath_(std::move(folderPath)), total_(total), buffer_(kBufferBytes) {}
 
   // Writes every entry. Nothing when all went well, else the outcome that ended the walk.
   std::optional<ExtractOutcome> Run() {
@@ -179,7 +110,7 @@ class Extraction {
     FileDescriptor file;
     if (const TreeResult result = folder_.CreateFile(relative, file); result != TreeResult::Done) {
       if (result == TreeResult::Failed || result == TreeResult::InTheWay) {
-        SDK_LOG_ERROR("ExtractZip: cannot create file %ls", base::Utf8ToWide(relative).c_str());
+        SDK_LOG_ERROR("ExtractZip: cannot create file %ls", base::Utf8ToWide(folderPath_ + "/" + relative).c_str());
       }
       return TreeFailure(entry, result);
     }
@@ -293,6 +224,7 @@ class Extraction {
 
   ZipReader& reader_;
   DestinationFolder& folder_;
+  const std::string folderPath_;
   const uint64_t total_;
   uint64_t written_ = 0;
   std::vector<char> buffer_;
@@ -398,7 +330,7 @@ ExtractOutcome ExtractZip(const std::wstring& archivePath, const std::wstring& d
   if (!reader) {
     return ExtractOutcome::PackageBroken;
   }
-  Extraction extraction(*reader, *folder, survey.total);
+  Extraction extraction(*reader, *folder, folderPath, survey.total);
   if (const std::optional<ExtractOutcome> ended = extraction.Run()) {
     return *ended;
   }

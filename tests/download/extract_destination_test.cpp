@@ -80,6 +80,9 @@ TEST_F(ExtractDestinationTest, WhatIsInTheWayIsNeverFollowed) {
     MakeWithPython(Archive(), kOneFileInData);
     RunShell("cd " + Quoted(Destination()) + " && OUT=" + Quoted(outside.Path()) + " && " + c.setUp);
     EXPECT_EQ(Extract(), c.outcome);
+    if (c.outcome == ExtractOutcome::WriteFailed) {
+      EXPECT_TRUE(Logged("ExtractZip: cannot create file " + Destination() + "/data/x.txt"));
+    }
     EXPECT_TRUE(fs::is_empty(outside.Path())) << "written through a link";
     EXPECT_FALSE(fs::exists(Destination() + "/real/x.txt")) << "written through a link";
   }
