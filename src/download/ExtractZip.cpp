@@ -20,7 +20,6 @@
 #include "download/DownloadState.h"
 #include "download/EntryPlan.h"
 #include "download/FileDescriptor.h"
-#include "download/ZipEntryPath.h"
 #include "download/ZipReader.h"
 #include "platform/DesktopEntries.h"
 #include "platform/FileWrite.h"
@@ -32,6 +31,8 @@ namespace {
 
 constexpr size_t kBufferBytes = 65536;
 constexpr int kLastPercent = 99;
+
+// Whether every byte of `chunk` is zero: it compares the chunk with itself shifted by one byte.
 bool IsAllZeros(std::string_view chunk) {
   return !chunk.empty() && chunk.front() == '\0' && std::memcmp(chunk.data(), chunk.data() + 1, chunk.size() - 1) == 0;
 }
@@ -130,9 +131,9 @@ class Extraction {
   }
 
   // Copies the current entry's data into `fd`, checking it against the entry's CRC and size. A chunk
-  // of zeros is skipped over rather than written: the file is new, so the gap reads as zeros and
-  // takes no room (game packages hold large zero-filled files); the file's length is set where the
-  // copy ends, also when it stops half-way.
+  // of zeros is skipped over rather than written: the file is new, so the gap reads as zeros, and it
+  // takes neither disk room nor write time; the file's length is set where the copy ends, also when
+  // it stops half-way.
   std::optional<ExtractOutcome> CopyData(const ZipEntry& entry, int fd) {
     auto& state = DownloadState::Instance();
     uint64_t entryWritten = 0;
