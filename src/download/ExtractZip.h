@@ -17,7 +17,7 @@
 // for a link meanwhile is never followed. Each file's data is checked against its CRC and declared
 // size. Permission bits are kept without setuid, setgid, sticky and write access for group and
 // others (entries without Unix bits get 0644 and folders 0755); modification times are restored
-// for files and folders, not for links.
+// for files and folders, not for links. Chunks of zeros are left as gaps in the new files.
 //
 // Threading: the caller's thread; reads and writes only DownloadState's atomics. While it runs, the
 // thread's character type is UTF-8 (see ZipReader).
