@@ -3,21 +3,26 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unzip.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/CSdkLogger.h"
 #include "base/Text.h"
+#include "download/DestinationFolder.h"
 #include "download/DownloadState.h"
-#include "download/ZipEntryPath.h"
+#include "download/EntryPlan.h"
+#include "download/FileDescriptor.h"
+#include "download/ZipReader.h"
 #include "platform/DesktopEntries.h"
+#include "platform/FileWrite.h"
 #include "stats/StaticWrapper.h"
 
 namespace orrin::download {
@@ -25,266 +30,316 @@ namespace orrin::download {
 namespace {
 
 constexpr size_t kBufferBytes = 65536;
-constexpr size_t kNameBytes = 780;
 constexpr int kLastPercent = 99;
-constexpr unsigned kUnixHost = 3;  // "version made by" high byte of an entry made on Unix
-constexpr mode_t kPermissionBits = 0777;
 
-struct ZipCloser {
-  void operator()(void* archive) const { unzClose(archive); }
-};
-using ZipPtr = std::unique_ptr<void, ZipCloser>;
+// Whether every byte of `chunk` is zero: it compares the chunk with itself shifted by one byte.
+bool IsAllZeros(std::string_view chunk) {
+  return !chunk.empty() && chunk.front() == '\0' && std::memcmp(chunk.data(), chunk.data() + 1, chunk.size() - 1) == 0;
+}
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { Close(); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  [[nodiscard]] int Get() const { return fd_; }
-  // True when the descriptor was open and closed without an error.
-  bool Close() {
-    if (fd_ < 0) {
-      return false;
-    }
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0;
-  }
-
- private:
-  int fd_;
+struct Survey {
+  uint64_t entries = 0;
+  uint64_t total = 0;
 };
 
-// Creates the folders of `relative` below `destination`, refusing to pass through anything that is
-// not a real folder (a link planted in the tree would lead outside). True when all exist.
-bool CreateFoldersBelow(const std::string& destination, const std::string& relative) {
-  size_t position = 0;
-  while (position <= relative.size() && !relative.empty()) {
-    const size_t slash = relative.find('/', position);
-    const std::string part = destination + relative.substr(0, slash);
-    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-      return false;
-    }
-    struct stat info {};
-    if (lstat(part.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      return false;
-    }
-    if (slash == std::string::npos) {
-      break;
-    }
-    position = slash + 1;
-  }
-  return true;
-}
-
-std::string ParentOf(const std::string& relative) {
-  const size_t slash = relative.rfind('/');
-  return slash == std::string::npos ? std::string() : relative.substr(0, slash);
-}
-
-bool WriteAll(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    const ssize_t written = ::write(fd, data, length);
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return false;
-    }
-    data += written;
-    length -= static_cast<size_t>(written);
-  }
-  return true;
-}
+// A folder's bits and time, given after everything inside it was written (writing into a folder
+// changes its time, and a read-only folder could not be filled).
+struct FolderAttributes {
+  std::string relative;
+  mode_t mode;
+  std::optional<timespec> modified;
+};
 
 class Extraction {
  public:
-  Extraction(unzFile archive, std::string destination, uint64_t total)
-      : archive_(archive), destination_(std::move(destination)), total_(total), buffer_(kBufferBytes) {}
+  Extraction(ZipReader& reader, DestinationFolder& folder, std::string folderPath, uint64_t total)
+      : reader_(reader), folder_(folder), folderPath_(std::move(folderPath)), total_(total), buffer_(kBufferBytes) {}
 
-  // Writes the current entry. Nothing when it went well, else the outcome that ends the walk.
-  std::optional<ExtractOutcome> Entry() {
-    unz_file_info64 info{};
-    std::array<char, kNameBytes> name{};
-    if (unzGetCurrentFileInfo64(archive_, &info, name.data(), kNameBytes - 1, nullptr, 0, nullptr, 0) != UNZ_OK) {
-      SDK_LOG_ERROR("ExtractZip: unreadable entry information");
-      return ExtractOutcome::PackageBroken;
-    }
-    const std::string rawName(name.data());
-    const std::optional<EntryPath> path = SafeEntryPath(rawName);
-    const bool madeOnUnix = (info.version >> 8) == kUnixHost;
-    const auto unixMode = static_cast<mode_t>(info.external_fa >> 16);
-    if (!path || (madeOnUnix && S_ISLNK(unixMode))) {
-      SDK_LOG_ERROR("ExtractZip: refused entry %s", rawName.c_str());
-      return ExtractOutcome::PackageBroken;
-    }
-    if (path->directory) {
-      if (!path->relative.empty() && !CreateFoldersBelow(destination_, path->relative)) {
-        SDK_LOG_ERROR("ExtractZip: cannot create folder %s", (destination_ + path->relative).c_str());
-        return ExtractOutcome::WriteFailed;
+  // Writes every entry. Nothing when all went well, else the outcome that ended the walk.
+  std::optional<ExtractOutcome> Run() {
+    auto& state = DownloadState::Instance();
+    for (;;) {
+      if (state.stopRequested) {
+        SDK_LOG_INFO("ExtractZip: aborted by user");
+        return ExtractOutcome::Stopped;
       }
-      return std::nullopt;
+      ZipEntry entry;
+      const ZipReader::Step step = reader_.Next(entry);
+      if (step == ZipReader::Step::End) {
+        return FinishFolders();
+      }
+      if (step == ZipReader::Step::Broken) {
+        SDK_LOG_ERROR("ExtractZip: entry %s is damaged: %s", entry.shownName.c_str(), reader_.Error().c_str());
+        return ExtractOutcome::PackageBroken;
+      }
+      const std::optional<PlannedEntry> planned = Plan(entry);
+      if (!planned) {
+        return ExtractOutcome::PackageBroken;
+      }
+      if (std::optional<ExtractOutcome> ended = Write(entry, *planned)) {
+        if (*ended == ExtractOutcome::Stopped) {
+          SDK_LOG_INFO("ExtractZip: aborted by user");  // the file being written stays as it stands
+        }
+        return ended;
+      }
     }
-    const std::string target = destination_ + path->relative;
-    const std::string parent = ParentOf(path->relative);
-    if (!parent.empty() && !CreateFoldersBelow(destination_, parent)) {
-      SDK_LOG_ERROR("ExtractZip: cannot create folder %s", (destination_ + parent).c_str());
-      return ExtractOutcome::WriteFailed;
-    }
-    if (unzOpenCurrentFile(archive_) != UNZ_OK) {
-      SDK_LOG_ERROR("ExtractZip: cannot open entry %s", rawName.c_str());
-      return ExtractOutcome::PackageBroken;
-    }
-    std::optional<ExtractOutcome> outcome = WriteEntry(target, madeOnUnix && unixMode != 0
-                                                                   ? (unixMode & kPermissionBits)
-                                                                   : mode_t{0644});
-    const int closed = unzCloseCurrentFile(archive_);
-    if (!outcome && closed != UNZ_OK) {
-      SDK_LOG_ERROR("ExtractZip: entry %s is damaged (CRC error)", rawName.c_str());
-      outcome = ExtractOutcome::PackageBroken;
-    }
-    return outcome;
   }
 
   [[nodiscard]] uint64_t Written() const { return written_; }
 
  private:
-  std::optional<ExtractOutcome> WriteEntry(const std::string& target, mode_t mode) {
+  std::optional<ExtractOutcome> Write(const ZipEntry& entry, const PlannedEntry& planned) {
+    const std::string& relative = planned.path.relative;
+    switch (planned.kind) {
+      case ZipEntry::Kind::Folder:
+        if (!relative.empty()) {
+          if (const TreeResult result = folder_.MakeFolder(relative); result != TreeResult::Done) {
+            return TreeFailure(entry, result);
+          }
+          folders_.push_back({relative, planned.mode, entry.modified});
+        }
+        return std::nullopt;
+      case ZipEntry::Kind::Link:
+        if (const TreeResult result = folder_.MakeLink(relative, planned.linkTarget); result != TreeResult::Done) {
+          return TreeFailure(entry, result);
+        }
+        return std::nullopt;
+      case ZipEntry::Kind::File:
+      case ZipEntry::Kind::Other:
+        break;
+    }
+    FileDescriptor file;
+    if (const TreeResult result = folder_.CreateFile(relative, file); result != TreeResult::Done) {
+      if (result == TreeResult::Failed || result == TreeResult::InTheWay) {
+        SDK_LOG_ERROR("ExtractZip: cannot create file %ls", base::Utf8ToWide(folderPath_ + "/" + relative).c_str());
+      }
+      return TreeFailure(entry, result);
+    }
+    if (std::optional<ExtractOutcome> ended = CopyData(entry, file.Get())) {
+      return ended;
+    }
+    bool finished = ::fchmod(file.Get(), planned.mode) == 0;
+    if (finished && entry.modified) {
+      const std::array<timespec, 2> times = {*entry.modified, *entry.modified};
+      finished = ::futimens(file.Get(), times.data()) == 0;
+    }
+    if (!file.Close() || !finished) {
+      SDK_LOG_ERROR("ExtractZip: cannot write file %s: %s", relative.c_str(), std::strerror(errno));
+      return ExtractOutcome::WriteFailed;
+    }
+    return std::nullopt;
+  }
+
+  // Copies the current entry's data into `fd`, checking it against the entry's CRC and size. A chunk
+  // of zeros is skipped over rather than written: the file is new, so the gap reads as zeros, and it
+  // takes neither disk room nor write time; the file's length is set where the copy ends, also when
+  // it stops half-way.
+  std::optional<ExtractOutcome> CopyData(const ZipEntry& entry, int fd) {
     auto& state = DownloadState::Instance();
-    // A file already there (a game still running, or a link) is replaced, never written through.
-    if (::unlink(target.c_str()) != 0 && errno != ENOENT) {
-      SDK_LOG_ERROR("ExtractZip: cannot create file %ls", base::Utf8ToWide(target).c_str());
-      return ExtractOutcome::WriteFailed;
-    }
-    FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (file.Get() < 0) {
-      SDK_LOG_ERROR("ExtractZip: cannot create file %ls", base::Utf8ToWide(target).c_str());
-      return ExtractOutcome::WriteFailed;
-    }
+    uint64_t entryWritten = 0;
+    bool gapAtEnd = false;
+    std::optional<ExtractOutcome> ended;
     for (;;) {
-      const int read = unzReadCurrentFile(archive_, buffer_.data(), static_cast<unsigned>(buffer_.size()));
+      const long long read = reader_.Read(buffer_.data(), buffer_.size());
       if (read < 0) {
-        SDK_LOG_ERROR("ExtractZip: read error %d in %s", read, target.c_str());
+        SDK_LOG_ERROR("ExtractZip: entry %s is damaged: %s", entry.shownName.c_str(), reader_.Error().c_str());
         return ExtractOutcome::PackageBroken;
       }
       if (read == 0) {
         break;
       }
       if (state.stopRequested) {
-        return ExtractOutcome::Stopped;
+        ended = ExtractOutcome::Stopped;
+        break;
       }
-      if (!WriteAll(file.Get(), buffer_.data(), static_cast<size_t>(read))) {
-        SDK_LOG_ERROR("ExtractZip: cannot write file %ls", base::Utf8ToWide(target).c_str());
+      const std::string_view chunk(buffer_.data(), static_cast<size_t>(read));
+      gapAtEnd = IsAllZeros(chunk);
+      const bool stored = gapAtEnd ? ::lseek(fd, read, SEEK_CUR) >= 0 : platform::WriteAll(fd, chunk);
+      if (!stored) {
+        SDK_LOG_ERROR("ExtractZip: cannot write file %s: %s", entry.shownName.c_str(), std::strerror(errno));
         return ExtractOutcome::WriteFailed;
       }
+      entryWritten += static_cast<uint64_t>(read);
       written_ += static_cast<uint64_t>(read);
       if (total_ != 0) {
         state.extractPercent = static_cast<int>(
             std::min<uint64_t>(kLastPercent, kExtractStartPercent + (9 * written_) / total_));
       }
     }
-    if (::fchmod(file.Get(), mode) != 0 || !file.Close()) {
-      SDK_LOG_ERROR("ExtractZip: cannot write file %ls", base::Utf8ToWide(target).c_str());
+    if (gapAtEnd && ::ftruncate(fd, static_cast<off_t>(entryWritten)) != 0) {
+      SDK_LOG_ERROR("ExtractZip: cannot write file %s: %s", entry.shownName.c_str(), std::strerror(errno));
       return ExtractOutcome::WriteFailed;
+    }
+    if (ended) {
+      return ended;
+    }
+    if (entry.size && *entry.size != entryWritten) {
+      SDK_LOG_ERROR("ExtractZip: entry %s is damaged: %llu bytes of data, %llu declared", entry.shownName.c_str(),
+                    static_cast<unsigned long long>(entryWritten), static_cast<unsigned long long>(*entry.size));
+      return ExtractOutcome::PackageBroken;
     }
     return std::nullopt;
   }
 
-  unzFile archive_;
-  const std::string destination_;
+  // The outcome of a step in the destination that did not work, after its log line.
+  ExtractOutcome TreeFailure(const ZipEntry& entry, TreeResult result) {
+    const char* shown = entry.shownName.c_str();
+    switch (result) {
+      case TreeResult::ThroughPackageLink:
+        SDK_LOG_ERROR("ExtractZip: refused entry %s: it would be written through a link of the package", shown);
+        return ExtractOutcome::PackageBroken;
+      case TreeResult::OtherUsersFolder:
+        SDK_LOG_ERROR("ExtractZip: entry %s: a folder on its way belongs to another user", shown);
+        return ExtractOutcome::WriteFailed;
+      case TreeResult::InTheWay:
+        SDK_LOG_ERROR("ExtractZip: entry %s: a link or file is in the way (%s)", shown,
+                      std::strerror(folder_.LastError()));
+        return ExtractOutcome::WriteFailed;
+      case TreeResult::Failed:
+      case TreeResult::Done:
+        break;
+    }
+    SDK_LOG_ERROR("ExtractZip: entry %s: %s", shown, std::strerror(folder_.LastError()));
+    return ExtractOutcome::WriteFailed;
+  }
+
+  std::optional<ExtractOutcome> FinishFolders() {
+    // Deepest first, so that giving a folder its time does not change its parent's again.
+    std::stable_sort(folders_.begin(), folders_.end(), [](const FolderAttributes& a, const FolderAttributes& b) {
+      return std::count(a.relative.begin(), a.relative.end(), '/') >
+             std::count(b.relative.begin(), b.relative.end(), '/');
+    });
+    for (const FolderAttributes& folder : folders_) {
+      timespec modified{};
+      modified.tv_nsec = UTIME_NOW;
+      if (const TreeResult result = folder_.SetFolderAttributes(folder.relative, folder.mode,
+                                                                folder.modified.value_or(modified));
+          result != TreeResult::Done) {
+        ZipEntry entry;
+        entry.shownName = folder.relative;
+        return TreeFailure(entry, result);
+      }
+    }
+    return std::nullopt;
+  }
+
+  ZipReader& reader_;
+  DestinationFolder& folder_;
+  const std::string folderPath_;
   const uint64_t total_;
   uint64_t written_ = 0;
   std::vector<char> buffer_;
+  std::vector<FolderAttributes> folders_;
 };
 
-ExtractOutcome Walk(unzFile archive, const std::string& destination) {
+// True when the file at `package` is an archive without entries: nothing but an end record (with its
+// comment), which libarchive does not take for a ZIP archive.
+bool IsEmptyArchive(int package) {
+  constexpr size_t kEndRecord = 22;
+  std::array<unsigned char, kEndRecord> record{};
+  if (::pread(package, record.data(), record.size(), 0) != static_cast<ssize_t>(kEndRecord)) {
+    return false;
+  }
+  const bool signature = record[0] == 'P' && record[1] == 'K' && record[2] == 5 && record[3] == 6;
+  const bool noEntries = record[8] == 0 && record[9] == 0 && record[10] == 0 && record[11] == 0;
+  const auto commentLength = static_cast<off_t>(record[20] | (record[21] << 8));
+  return signature && noEntries && ::lseek(package, 0, SEEK_END) == static_cast<off_t>(kEndRecord) + commentLength;
+}
+
+// Opens a reader on the package from its beginning; nothing when it is no ZIP archive (after the log
+// line and the event of a package that cannot be opened, unless it is an archive without entries).
+std::unique_ptr<ZipReader> OpenReader(int package, const std::wstring& archivePath) {
+  std::string error = "cannot rewind";
+  std::unique_ptr<ZipReader> reader = ::lseek(package, 0, SEEK_SET) == 0 ? ZipReader::Open(package, error) : nullptr;
+  if (!reader && !IsEmptyArchive(package)) {
+    SDK_LOG_ERROR("ExtractZip: cannot open the archive, path=%ls: %s", archivePath.c_str(), error.c_str());
+    stats::StaticWrapper::Instance().Report(L"ExtractZip_OpenFail", L"Success");
+  }
+  return reader;
+}
+
+// The first pass over the headers: the number of entries and the total of their declared sizes.
+// Every entry is also checked here, so that a package holding a refused entry writes nothing.
+std::optional<ExtractOutcome> SurveyPackage(ZipReader& reader, Survey& survey) {
+  for (;;) {
+    ZipEntry entry;
+    const ZipReader::Step step = reader.Next(entry);
+    if (step == ZipReader::Step::End) {
+      return std::nullopt;
+    }
+    if (step == ZipReader::Step::Broken) {
+      SDK_LOG_ERROR("ExtractZip: entry %s is damaged: %s", entry.shownName.c_str(), reader.Error().c_str());
+      return ExtractOutcome::PackageBroken;
+    }
+    if (!Plan(entry)) {
+      return ExtractOutcome::PackageBroken;
+    }
+    ++survey.entries;
+    survey.total += entry.size.value_or(0);
+  }
+}
+
+std::string WithoutTrailingSeparator(std::string folder) {
+  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) {
+    folder.pop_back();
+  }
+  return folder;
+}
+
+}  // namespace
+
+ExtractOutcome ExtractZip(const std::wstring& archivePath, const std::wstring& destination) {
   auto& state = DownloadState::Instance();
-  unz_global_info64 global{};
-  (void)unzGetGlobalInfo64(archive, &global);
-  uint64_t total = 0;
-  for (int status = unzGoToFirstFile(archive); status == UNZ_OK; status = unzGoToNextFile(archive)) {
-    unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK) {
-      total += info.uncompressed_size;
+  const std::string path = base::WideToUtf8(archivePath);
+  const std::string folderPath = WithoutTrailingSeparator(base::WideToUtf8(destination));
+  FileDescriptor package(path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!package.Valid() || folderPath.empty()) {
+    SDK_LOG_ERROR("ExtractZip: cannot open the archive, path=%ls: %s", archivePath.c_str(),
+                  folderPath.empty() ? "no destination" : std::strerror(errno));
+    stats::StaticWrapper::Instance().Report(L"ExtractZip_OpenFail", L"Success");
+    return ExtractOutcome::PackageBroken;
+  }
+  ::posix_fadvise(package.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
+  Survey survey;
+  {
+    std::unique_ptr<ZipReader> reader = OpenReader(package.Get(), archivePath);
+    if (!reader && !IsEmptyArchive(package.Get())) {
+      return ExtractOutcome::PackageBroken;
+    }
+    if (const std::optional<ExtractOutcome> refused = reader ? SurveyPackage(*reader, survey) : std::nullopt) {
+      return *refused;
     }
   }
   SDK_LOG_INFO("ExtractZip: total entries=%llu, total uncompressed=%llu",
-               static_cast<unsigned long long>(global.number_entry), static_cast<unsigned long long>(total));
-  if (const unsigned long long available = platform::AvailableBytes(destination); available < total) {
+               static_cast<unsigned long long>(survey.entries), static_cast<unsigned long long>(survey.total));
+  if (const unsigned long long available = platform::AvailableBytes(folderPath); available < survey.total) {
     SDK_LOG_ERROR("ExtractZip: not enough free space, needed=%llu, available=%llu",
-                  static_cast<unsigned long long>(total), available);
+                  static_cast<unsigned long long>(survey.total), available);
     return ExtractOutcome::WriteFailed;
   }
-  if (global.number_entry == 0 || unzGoToFirstFile(archive) != UNZ_OK) {
+  if (survey.entries == 0) {
     return ExtractOutcome::Completed;  // no entries: nothing to write
   }
-  if (state.stopRequested) {
-    SDK_LOG_INFO("ExtractZip: aborted by user");
-    return ExtractOutcome::Stopped;
+  std::optional<DestinationFolder> folder = DestinationFolder::Open(folderPath);
+  if (!folder) {
+    SDK_LOG_ERROR("ExtractZip: the destination %s is not a folder that can be opened: %s", folderPath.c_str(),
+                  std::strerror(errno));
+    return ExtractOutcome::WriteFailed;
   }
-  Extraction extraction(archive, destination, total);
-  for (;;) {
-    if (const std::optional<ExtractOutcome> ended = extraction.Entry()) {
-      if (*ended == ExtractOutcome::Stopped) {
-        SDK_LOG_INFO("ExtractZip: aborted by user");  // the file being written stays as it stands
-      }
-      return *ended;
-    }
-    const int next = unzGoToNextFile(archive);
-    if (next == UNZ_END_OF_LIST_OF_FILE) {
-      break;
-    }
-    if (next != UNZ_OK) {
-      SDK_LOG_ERROR("ExtractZip: the central directory is damaged");
-      return ExtractOutcome::PackageBroken;
-    }
-    if (state.stopRequested) {
-      SDK_LOG_INFO("ExtractZip: aborted by user");
-      return ExtractOutcome::Stopped;
-    }
+  std::unique_ptr<ZipReader> reader = OpenReader(package.Get(), archivePath);
+  if (!reader) {
+    return ExtractOutcome::PackageBroken;
+  }
+  Extraction extraction(*reader, *folder, folderPath, survey.total);
+  if (const std::optional<ExtractOutcome> ended = extraction.Run()) {
+    return *ended;
   }
   state.extractPercent = kLastPercent;
   stats::StaticWrapper::Instance().Report(L"ExtractZip_Done", L"Success");
   SDK_LOG_INFO("ExtractZip: extraction completed, extracted=%llu bytes",
                static_cast<unsigned long long>(extraction.Written()));
   return ExtractOutcome::Completed;
-}
-
-// True when the file at `path` is an archive without entries: nothing but an end record (with its
-// comment), which minizip refuses to open.
-bool IsEmptyArchive(const std::string& path) {
-  constexpr size_t kEndRecord = 22;
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  std::array<unsigned char, kEndRecord> record{};
-  if (file.Get() < 0 || ::read(file.Get(), record.data(), record.size()) != static_cast<ssize_t>(kEndRecord)) {
-    return false;
-  }
-  const bool signature = record[0] == 'P' && record[1] == 'K' && record[2] == 5 && record[3] == 6;
-  const bool noEntries = record[8] == 0 && record[9] == 0 && record[10] == 0 && record[11] == 0;
-  const auto commentLength = static_cast<off_t>(record[20] | (record[21] << 8));
-  return signature && noEntries && ::lseek(file.Get(), 0, SEEK_END) == static_cast<off_t>(kEndRecord) + commentLength;
-}
-
-}  // namespace
-
-ExtractOutcome ExtractZip(const std::wstring& archivePath, const std::wstring& destination) {
-  const std::string path = base::WideToUtf8(archivePath);
-  std::string folder = base::WideToUtf8(destination);
-  if (!folder.empty() && folder.back() != '/') {
-    folder += '/';
-  }
-  ZipPtr archive(path.empty() || folder.empty() ? nullptr : unzOpen64(path.c_str()));
-  if (!archive && IsEmptyArchive(path)) {
-    SDK_LOG_INFO("ExtractZip: total entries=0, total uncompressed=0");
-    return ExtractOutcome::Completed;
-  }
-  if (!archive) {
-    SDK_LOG_ERROR("ExtractZip: unzOpen2_64 failed, path=%ls", archivePath.c_str());
-    stats::StaticWrapper::Instance().Report(L"ExtractZip_OpenFail", L"Success");
-    return ExtractOutcome::PackageBroken;
-  }
-  return Walk(archive.get(), folder);
 }
 
 }  // namespace orrin::download

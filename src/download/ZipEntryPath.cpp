@@ -1,9 +1,44 @@
 #include "download/ZipEntryPath.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <string_view>
 
 namespace orrin::download {
+
+namespace {
+
+// The downloader's own files in the program folder.
+constexpr std::array<std::string_view, 9> kDownloaderFiles = {
+    "DownLoad.ini",         "GameConfig.ini",      "Config.ini",
+    "game_package.zip",     "libOrrinGameSDK64.so", "OrrinGameSDK64.dll",
+    "OrrinDownLoad",        "OrrinDownLoad.exe",   "GameSdk.ui",
+};
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Splits `text` at '/' and '\' and calls `visit` with each component (empty ones included); stops
+// and returns false as soon as `visit` does.
+template <typename Visit>
+bool ForEachComponent(std::string_view text, Visit visit) {
+  while (true) {
+    const size_t separator = text.find_first_of("/\\");
+    if (!visit(text.substr(0, separator))) {
+      return false;
+    }
+    if (separator == std::string_view::npos) {
+      return true;
+    }
+    text.remove_prefix(separator + 1);
+  }
+}
+
+}  // namespace
 
 std::optional<EntryPath> SafeEntryPath(std::string name) {
   if (name.find('\0') != std::string::npos) {
@@ -40,6 +75,42 @@ std::optional<EntryPath> SafeEntryPath(std::string name) {
     return std::nullopt;
   }
   return path;
+}
+
+bool IsDownloaderFile(const EntryPath& path) {
+  if (path.relative.find('/') != std::string::npos) {
+    return false;
+  }
+  return std::any_of(kDownloaderFiles.begin(), kDownloaderFiles.end(),
+                     [&](std::string_view file) { return EqualIgnoringCase(path.relative, file); });
+}
+
+bool LinkStaysInside(const EntryPath& link, std::string_view target) {
+  if (link.relative.empty() || target.empty() || target.find('\0') != std::string_view::npos ||
+      target.front() == '/' || target.front() == '\\' || (target.size() >= 2 && target[1] == ':')) {
+    return false;  // no name, absolute or drive-qualified
+  }
+  // The folders above the link: how far its target may climb before it leaves the destination.
+  size_t depth = static_cast<size_t>(std::count(link.relative.begin(), link.relative.end(), '/'));
+  bool descending = false;
+  bool namesPlace = false;
+  const bool inside = ForEachComponent(target, [&](std::string_view component) {
+    if (component.empty() || component == ".") {
+      return true;
+    }
+    if (component == "..") {
+      if (descending || depth == 0) {
+        return false;
+      }
+      --depth;
+      namesPlace = true;
+      return true;
+    }
+    descending = true;
+    namesPlace = true;
+    return true;
+  });
+  return inside && namesPlace;
 }
 
 }  // namespace orrin::download

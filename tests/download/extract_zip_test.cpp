@@ -7,73 +7,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
-#include "base/Text.h"
-#include "download/DownloadState.h"
-#include "download/ExtractZip.h"
-#include "support/AccountServerFixture.h"
-#include "support/RecordingSink.h"
-#include "support/TempDir.h"
+#include "download/ExtractFixture.h"
 
 namespace orrin::download {
 namespace {
 
 namespace fs = std::filesystem;
+using test::MakeWithPython;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
-
-// Runs a Python program that writes the archive at sys.argv[1] with zipfile.
-void MakeWithPython(const std::string& archive, const std::string& program) {
-  TempDir scratch;
-  WriteFile(scratch.File("make.py"), "import sys, zipfile\n" + program);
-  const std::string command = "/usr/bin/python3 " + scratch.File("make.py") + " '" + archive + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
 
 mode_t ModeOf(const std::string& path) {
   struct stat info {};
   return lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
 }
 
-class ExtractZipTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    stats::StaticWrapper::Instance().SetSink(&events_);
-    state_.stopRequested = false;
-    state_.extractPercent = kExtractStartPercent;
-    fs::create_directory(Destination());
-  }
-  void TearDown() override { stats::StaticWrapper::Instance().SetSink(nullptr); }
-
-  [[nodiscard]] std::string Archive() const { return work_.File("package.zip"); }
-  // The destination folder, inside the work folder so that an escape would land beside it.
-  [[nodiscard]] std::string Destination() const { return work_.File("game"); }
-  ExtractOutcome Extract() {
-    return ExtractZip(base::Utf8ToWide(Archive()), base::Utf8ToWide(Destination() + "/"));
-  }
-  // Every path below the work folder except the archive and the destination's content.
-  [[nodiscard]] std::vector<std::string> OutsideDestination() const {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(work_.Path())) {
-      const std::string path = entry.path().string();
-      if (path != Archive() && path != Destination() && path.rfind(Destination() + "/", 0) != 0) {
-        found.push_back(path);
-      }
-    }
-    return found;
-  }
-
-  TempDir work_;
-  test::RecordingSink events_;
-  test::ScopedLogCapture log_;
-  DownloadState& state_ = DownloadState::Instance();
-};
+using ExtractZipTest = test::ExtractZipTest;
 
 // The walk's cases: nested names without folder entries, a folder entry, one 1,000-byte file,
 // only empty files, no entries at all.
@@ -99,10 +56,7 @@ TEST_F(ExtractZipTest, EntriesLandBelowTheDestinationWithTheProgressFigure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(Destination());
-    fs::create_directory(Destination());
-    state_.extractPercent = kExtractStartPercent;
-    events_.Take();
+    ResetDestination();
     MakeWithPython(Archive(), c.program);
     EXPECT_EQ(Extract(), ExtractOutcome::Completed);
     for (const auto& [path, size] : c.files) {
@@ -260,6 +214,113 @@ TEST_F(ExtractZipTest, AStopInTheSecondOfThreeFilesLeavesItPartial) {
   const auto messages = log_.Messages();
   EXPECT_NE(std::find(messages.begin(), messages.end(), "ExtractZip: aborted by user"), messages.end());
   EXPECT_EQ(events_.Count("ExtractZip_Done"), 0);
+}
+
+// The downloader's own files at the top of the destination are refused in any letter case and as
+// any kind of entry; the package is refused before anything is written. Below the top they are
+// ordinary names.
+TEST_F(ExtractZipTest, TheDownloadersOwnFilesAreRefused) {
+  struct Case {
+    const char* entry;  // Python expression of the ZipInfo or name
+    bool refused;
+  };
+  const Case cases[] = {
+      {"'DownLoad.ini'", true},          {"'download.INI'", true},        {"'GameConfig.ini'", true},
+      {"'Config.ini'", true},            {"'GAME_PACKAGE.ZIP'", true},    {"'libOrrinGameSDK64.so'", true},
+      {"'OrrinGameSDK64.dll'", true},    {"'OrrinDownLoad'", true},       {"'orrindownload.exe'", true},
+      {"'./GameSdk.ui'", true},          {"'OrrinDownLoad/'", true},      {"'Config.ini' + chr(92)", true},
+      {"'data/DownLoad.ini'", false},    {"'DownLoad.ini.bak'", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ResetDestination();
+    MakeWithPython(Archive(), std::string("z = zipfile.ZipFile(sys.argv[1], 'w')\n") +
+                                  "z.writestr('first.txt', b'ok')\n"
+                                  "z.writestr(" + c.entry + ", b'replaced')\nz.close()\n");
+    if (!c.refused) {
+      EXPECT_EQ(Extract(), ExtractOutcome::Completed);
+      continue;
+    }
+    EXPECT_EQ(Extract(), ExtractOutcome::PackageBroken);
+    EXPECT_TRUE(Logged("it would replace a file of the downloader"));
+    EXPECT_TRUE(fs::is_empty(Destination())) << "a refused package wrote something";
+    EXPECT_EQ(events_.Count("ExtractZip_Done"), 0);
+  }
+}
+
+// A name far longer than 779 bytes (the old name buffer) is written whole, in folders as deep as it
+// says.
+TEST_F(ExtractZipTest, ALongNameIsWrittenWhole) {
+  std::string name;
+  for (int folder = 0; folder < 6; ++folder) {
+    name += std::string(150, static_cast<char>('a' + folder)) + "/";
+  }
+  name += std::string(100, 'z') + ".txt";
+  ASSERT_GT(name.size(), 779u);
+  MakeWithPython(Archive(), "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                            "z.writestr(RawName(b'" + name + "'), b'whole')\nz.close()\n");
+  ASSERT_EQ(Extract(), ExtractOutcome::Completed);
+  const std::string& expected = name;
+  EXPECT_EQ(ReadFile(Destination() + "/" + expected), "whole");
+}
+
+// An entry whose header declares more data than it holds is damaged, whether stored or deflated:
+// the package is refused, nothing claims completion.
+TEST_F(ExtractZipTest, AnEntryDeclaringMoreThanItHoldsIsDamage) {
+  struct Case {
+    const char* name;
+    const char* method;
+  };
+  const Case cases[] = {{"deflated", "zipfile.ZIP_DEFLATED"}, {"stored", "zipfile.ZIP_STORED"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetDestination();
+    // The unpacked size in the local header (offset 22) and the central directory (offset 24) says
+    // 100 bytes more than there are.
+    MakeWithPython(Archive(), std::string("import struct\n"
+                                          "z = zipfile.ZipFile(sys.argv[1], 'w', ") + c.method + ")\n"
+                              "z.writestr('a.txt', b'A' * 5000)\nz.close()\n"
+                              "b = bytearray(open(sys.argv[1], 'rb').read())\n"
+                              "struct.pack_into('<I', b, 22, 5100)\n"
+                              "struct.pack_into('<I', b, b.find(b'PK\\x01\\x02') + 24, 5100)\n"
+                              "open(sys.argv[1], 'wb').write(b)\n");
+    EXPECT_EQ(Extract(), ExtractOutcome::PackageBroken);
+    EXPECT_TRUE(Logged("a.txt is damaged"));
+    EXPECT_EQ(events_.Count("ExtractZip_Done"), 0);
+  }
+}
+
+// Names without the UTF-8 flag that are not UTF-8 come from Chinese Windows (GBK); valid UTF-8 stays
+// as it is with or without the flag; a name that is neither is refused, never cut or guessed.
+TEST_F(ExtractZipTest, NamesAreUtf8OrGbk) {
+  struct Case {
+    const char* name;
+    const char* stored;    // Python bytes of the stored name
+    bool utf8Flag;
+    const char* expected;  // the UTF-8 name on disk; nullptr when refused
+  };
+  const Case cases[] = {
+      {"GBK without flag", "'\u6e38\u620f/\u4e2d\u6587.txt'.encode('gbk')", false,
+       "\xE6\xB8\xB8\xE6\x88\x8F/\xE4\xB8\xAD\xE6\x96\x87.txt"},
+      {"UTF-8 with flag", "'\u6e38\u620f.txt'.encode()", true, "\xE6\xB8\xB8\xE6\x88\x8F.txt"},
+      {"UTF-8 without flag", "'\u00fcber.txt'.encode()", false, "\xC3\xBC" "ber.txt"},
+      {"neither", "b'\\xff\\xfe.txt'", false, nullptr},
+      {"flagged but not UTF-8", "'\u4e2d.txt'.encode('gbk')", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetDestination();
+    MakeWithPython(Archive(), std::string("z = zipfile.ZipFile(sys.argv[1], 'w')\n") +
+                                  "z.writestr(RawName(" + c.stored + (c.utf8Flag ? ", True" : "") +
+                                  "), b'content')\nz.close()\n");
+    if (c.expected == nullptr) {
+      EXPECT_EQ(Extract(), ExtractOutcome::PackageBroken);
+      EXPECT_TRUE(fs::is_empty(Destination()));
+      continue;
+    }
+    ASSERT_EQ(Extract(), ExtractOutcome::Completed);
+    EXPECT_EQ(ReadFile(Destination() + "/" + c.expected), "content");
+  }
 }
 
 }  // namespace
