@@ -1,5 +1,5 @@
 #include "platform/ProfileFile.h"
-#include "platform/FileWrite.h"
+#include "platform/SafeFiles.h"
 
 #include <SimpleIni.h>
 #include <fcntl.h>
@@ -20,18 +20,6 @@ bool LoadProfile(ProfileIni& ini, const std::string& path) {
   ini.SetUnicode(true);
   ini.SetMultiKey(false);
   return ini.LoadFile(path.c_str()) >= 0;
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& content, FileAccess access) {
-  const mode_t mode = access == FileAccess::Private ? 0600 : 0666;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) {
-    return false;
-  }
-  // A leftover temporary file keeps its old mode through O_CREAT; a private file must not.
-  bool ok = (access != FileAccess::Private || ::fchmod(fd, mode) == 0) && WriteAll(fd, content);
-  ok = ::fsync(fd) == 0 && ok;
-  return ::close(fd) == 0 && ok;
 }
 
 }  // namespace
@@ -56,16 +44,9 @@ bool WriteProfileString(const std::string& path, const std::string& section, con
   if (ini.Save(content) < 0) {
     return false;
   }
-  const std::string temporary = path + ".tmp";
-  if (!WriteWholeFile(temporary, content, access)) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  // Replaced through a fresh temporary file: a link planted at the name or at a guessed temporary
+  // name in a shared game folder is never written through.
+  return ReplaceFileContents(path, content, access == FileAccess::Private ? kPrivateFileMode : kSharedFileMode);
 }
 
 bool PathExists(const std::string& path) {
