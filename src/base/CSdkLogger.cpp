@@ -1,11 +1,16 @@
 #include "base/CSdkLogger.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
 
 #include "base/Text.h"
 #include "platform/Clock.h"
+#include "platform/FileWrite.h"
+#include "platform/SafeFiles.h"
 
 namespace orrin::base {
 
@@ -33,6 +38,35 @@ std::tm LocalTime(platform::WallTime when) {
 }
 
 }  // namespace
+
+std::string CSdkLogger::EscapeControlCharacters(std::string_view message) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string escaped;
+  escaped.reserve(message.size());
+  for (const char c : message) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      escaped.push_back(c);  // printable ASCII and every byte of a UTF-8 sequence (0x80 and up)
+      continue;
+    }
+    switch (c) {
+      case '\n':
+        escaped.append("\\n");
+        break;
+      case '\r':
+        escaped.append("\\r");
+        break;
+      case '\t':
+        escaped.append("\\t");
+        break;
+      default:
+        escaped.append("\\x").push_back(kHex[byte >> 4]);
+        escaped.push_back(kHex[byte & 0xF]);
+        break;
+    }
+  }
+  return escaped;
+}
 
 CSdkLogger& CSdkLogger::Instance() {
   // Never destroyed: the library's unload hook still logs after static destructors may have run.
@@ -85,18 +119,24 @@ void CSdkLogger::Log(LogLevel level, const char* format, ...) {
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(millis));
   std::string line;
   line.reserve(kMessageBuffer + 64);
-  line.append("[").append(stamp).append("] [").append(LevelWord(level)).append("] ").append(message).append("\n");
+  // Messages carry outside text (entry names, server answers, page arguments): its line breaks and
+  // other control characters are written as visible escapes, so one call is always one line.
+  line.append("[").append(stamp).append("] [").append(LevelWord(level)).append("] ");
+  line.append(EscapeControlCharacters(message)).append("\n");
 
   std::lock_guard guard(mutex_);
   if (!enabled_.load(std::memory_order_relaxed) || path_.empty()) {
     return;
   }
-  std::FILE* file = std::fopen(path_.c_str(), "a");
-  if (file == nullptr) {
-    return;  // a log line is never worth failing the caller for
+  // The log folder may be a game folder others can write to: a link or a file of another user
+  // planted at the day's name is refused, and the line is dropped. A log line is never worth
+  // failing the caller for.
+  const int fd = platform::OpenOwnFileForAppend(path_);
+  if (fd < 0) {
+    return;
   }
-  std::fwrite(line.data(), 1, line.size(), file);
-  std::fclose(file);
+  (void)platform::WriteAll(fd, line);
+  ::close(fd);
 }
 
 }  // namespace orrin::base

@@ -2,15 +2,20 @@
 // The library's daily log file, "OrrinGameSDK_YYYYMMDD.log" in the folder given at library load.
 //
 // Off until the host enables it. Each line is "[YYYY-MM-DD hh:mm:ss.mmm] [LEVEL] message": the
-// message is formatted outside the lock and cut to 2047 bytes; the re-check of the switch and the
-// open-append-close of the line happen under one mutex, so lines of different threads never
-// interleave and nothing already written is lost when the process dies.
+// message is formatted outside the lock and cut to 2047 bytes, and its control characters (line
+// breaks, tabs, escape sequences, DEL) are written as visible escapes ("\n", "\r", "\t", "\x1b"),
+// so outside text inside a message can never start a line of its own. The file is opened for each
+// line without following a link and only when it is a regular file of this user; anything else at
+// its path gets no lines. The re-check of the switch and the open-append-close of the line happen
+// under one mutex, so lines of different threads never interleave and nothing already written is
+// lost when the process dies.
 //
 // Callers use SDK_LOG, which tests the switch before any argument is built.
 
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace orrin::base {
 
@@ -29,6 +34,9 @@ class CSdkLogger {
 
   // printf-style; wide strings are converted to UTF-8 by the caller and passed with %s.
   void Log(LogLevel level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+  // `message` with every byte below 0x20 and 0x7F replaced by its escape; UTF-8 sequences are kept.
+  [[nodiscard]] static std::string EscapeControlCharacters(std::string_view message);
 
  private:
   CSdkLogger() = default;

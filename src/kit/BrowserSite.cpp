@@ -1,7 +1,10 @@
 #include "kit/BrowserSite.h"
 
+#include "base/CSdkLogger.h"
+#include "base/Text.h"
 #include "kit/Browser.h"
 #include "kit/MessageApi.h"
+#include "kit/PageOrigin.h"
 
 namespace orrin::kit {
 
@@ -25,7 +28,7 @@ bool BrowserSite::NavigationFailed(std::wstring url, int status) {
   return Deliver([url = std::move(url), status](Browser& control) { control.NavigationFailed(url, status); });
 }
 
-bool BrowserSite::CallExternal(std::wstring name, std::vector<ScriptValue> arguments,
+bool BrowserSite::CallExternal(std::wstring name, std::vector<ScriptValue> arguments, ScriptCaller caller,
                                std::function<void(const ScriptCallResult&)> reply) {
   auto dropped = [reply] {
     if (reply) {
@@ -33,7 +36,19 @@ bool BrowserSite::CallExternal(std::wstring name, std::vector<ScriptValue> argum
     }
   };
   return Deliver(
-      [name = std::move(name), arguments = std::move(arguments), reply](Browser& control) {
+      [name = std::move(name), arguments = std::move(arguments), caller = std::move(caller), reply](Browser& control) {
+        // Checked at delivery, against the address the control holds now: a call made by the old
+        // page after the window sent the control elsewhere is dropped too.
+        const std::string page = base::WideToUtf8(control.GetUrl());
+        if (!caller.mainFrame || !SamePageOrigin(caller.address, page)) {
+          SDK_LOG_WARN("A call on window.external (%s) was dropped: it came from %s%s, not the page of %s",
+                       base::WideToUtf8(name).c_str(), caller.mainFrame ? "" : "a frame of ",
+                       PageOriginOf(caller.address).c_str(), PageOriginOf(page).c_str());
+          if (reply) {
+            reply(ScriptCallResult{ScriptCallStatus::NoExternal, {}});
+          }
+          return;
+        }
         const ScriptCallResult result = control.InvokeExternal(name, arguments);
         if (reply) {
           reply(result);

@@ -6,6 +6,13 @@
 // engine that runs on the window's own thread gets the same asynchronous, ordered delivery. A
 // report that arrives after the control or its window is gone is dropped.
 //
+// A call on window.external is taken only from the page the control was sent to: the engine says
+// which document made it (its address or origin, and whether it is the top-level document), and
+// the site delivers it only when that is the top-level document and has the origin of the address
+// the control navigated to (PageOrigin.h) at delivery. Calls from frames, from pages of another
+// origin (reached by a link, a script or a redirect) or made after the control was sent elsewhere
+// are dropped with a WARN log line and never reach the control.
+//
 // Made by the control when it joins a window and shared with its engine. Threading: every public
 // method may be called from any thread. The control pointer is set, used and cleared on the
 // window's thread only.
@@ -20,6 +27,12 @@
 
 namespace orrin::kit {
 
+// The document that made a call on window.external, as the engine saw it.
+struct ScriptCaller {
+  std::string address;     // the calling document's address or origin (UTF-8)
+  bool mainFrame = false;  // the top-level document, not a frame inside it
+};
+
 class BrowserSite : public std::enable_shared_from_this<BrowserSite> {
  public:
   BrowserSite(HWND window, Browser* control) : window_(window), control_(control) {}
@@ -31,9 +44,10 @@ class BrowserSite : public std::enable_shared_from_this<BrowserSite> {
   // False when the report could not be handed to the window's thread (the window is gone).
   bool DocumentComplete(std::wstring url, bool topLevel = true);
   bool NavigationFailed(std::wstring url, int status);
-  // window.external.name(arguments). `reply`, when given, hears the outcome on the window's thread
-  // (ScriptCallStatus::NoExternal when the control was gone by then).
-  bool CallExternal(std::wstring name, std::vector<ScriptValue> arguments,
+  // window.external.name(arguments), made by `caller`. `reply`, when given, hears the outcome on the
+  // window's thread (ScriptCallStatus::NoExternal when the control was gone by then or the call was
+  // dropped as described above).
+  bool CallExternal(std::wstring name, std::vector<ScriptValue> arguments, ScriptCaller caller,
                     std::function<void(const ScriptCallResult&)> reply = {});
 
   // Window thread: the control leaves; later reports are dropped.

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -49,14 +49,54 @@ constexpr mode_t kKeyFileMode = 0600;
   }
 }
 
-// Both halves from the private key in the file at `path`; two empty halves when that fails.
-[[nodiscard]] TokenKeys KeysFromFile(const std::string& path) {
-  const std::optional<std::string> text = ReadWholeFile(path);
-  if (!text) {
-    SDK_LOG_ERROR("Token key file %s cannot be read; the token cache is disabled", path.c_str());
-    return {};
+// The user's own key file, opened without following a link and read only when it is a regular file
+// of this user; a copy made with a wider mode is narrowed to the owner first. nullopt (errno says
+// why) otherwise.
+[[nodiscard]] std::optional<std::string> ReadOwnKeyFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return std::nullopt;
   }
-  EvpPkeyPtr key = ReadRsaPrivateKey(*text);
+  const auto fail = [fd](int reason) -> std::optional<std::string> {
+    ::close(fd);
+    errno = reason;
+    return std::nullopt;
+  };
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    return fail(errno);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return fail(EINVAL);
+  }
+  if (info.st_uid != ::geteuid()) {
+    return fail(EPERM);
+  }
+  if ((info.st_mode & 0077) != 0 && ::fchmod(fd, kKeyFileMode) != 0) {
+    return fail(errno);
+  }
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0) {
+      return fail(errno);
+    }
+    if (count == 0) {
+      break;
+    }
+    text.append(buffer, static_cast<size_t>(count));
+  }
+  ::close(fd);
+  return text;
+}
+
+// Both halves from the private key in `text`, read from `path`; two empty halves when that fails.
+[[nodiscard]] TokenKeys KeysFromText(const std::string& text, const std::string& path) {
+  EvpPkeyPtr key = ReadRsaPrivateKey(text);
   ERR_clear_error();
   if (!key) {
     SDK_LOG_ERROR("Token key file %s holds no RSA private key; the token cache is disabled", path.c_str());
@@ -69,6 +109,16 @@ constexpr mode_t kKeyFileMode = 0600;
     return {};
   }
   return keys;
+}
+
+// Both halves from the private key in the file at `path`; two empty halves when that fails.
+[[nodiscard]] TokenKeys KeysFromFile(const std::string& path) {
+  const std::optional<std::string> text = ReadWholeFile(path);
+  if (!text) {
+    SDK_LOG_ERROR("Token key file %s cannot be read; the token cache is disabled", path.c_str());
+    return {};
+  }
+  return KeysFromText(*text, path);
 }
 
 // Gives `temporary` the name `path` unless something already has it. A hard link does that
@@ -126,7 +176,9 @@ CachedKeys& Cache() {
     return {};
   }
   if (!platform::EnsurePrivateFolder(folder)) {
-    SDK_LOG_ERROR("Data folder %s cannot be made private to this user; the token cache is disabled", folder.c_str());
+    // A link or another user's folder at the name (a data folder on a shared place) is left alone.
+    SDK_LOG_ERROR("Data folder %s cannot be made private to this user (%s); the token cache is disabled",
+                  folder.c_str(), std::strerror(errno));
     return {};
   }
   return EnsureUserKeyFile(folder + "/" + kUserTokenKeyFileName);
@@ -136,17 +188,21 @@ CachedKeys& Cache() {
 
 TokenKeys EnsureUserKeyFile(const std::string& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
+  if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) {
     if (!CreateKeyFile(path)) {
       SDK_LOG_ERROR("Token key file %s cannot be made; the token cache is disabled", path.c_str());
       return {};
     }
     SDK_LOG_INFO("Token key file %s is in place: tokens cached from now on use this user's own key", path.c_str());
-  } else if (S_ISREG(info.st_mode) && (info.st_mode & 0077) != 0) {
-    // Made by hand or copied with a wider mode: the private key is for this user's eyes only.
-    ::chmod(path.c_str(), kKeyFileMode);
   }
-  return KeysFromFile(path);
+  const std::optional<std::string> text = ReadOwnKeyFile(path);
+  if (!text) {
+    SDK_LOG_ERROR("Token key file %s cannot be read (%s): it must be a file of this user, not a link; the token "
+                  "cache is disabled",
+                  path.c_str(), std::strerror(errno));
+    return {};
+  }
+  return KeysFromText(*text, path);
 }
 
 TokenKeys LoadTokenKeys() {

@@ -31,7 +31,9 @@ inline constexpr const char* kUserTokenKeyFileName = "token-key.pem";
 // The pair kept in `path`; when the file does not exist yet a new pair is made and stored there
 // first (mode 0600; the folder must exist). Threads and processes doing this at once all end with
 // the one pair stored first: each writes its own temporary file and links it to `path` only when
-// nothing is there yet, then everyone reads back what is there. Empty halves when that fails.
+// nothing is there yet, then everyone reads back what is there. What is there is read only when it
+// is a regular file of this user, never through a link (a wider mode is narrowed to 0600 first).
+// Empty halves, with one ERROR log line, when that fails.
 [[nodiscard]] TokenKeys EnsureUserKeyFile(const std::string& path);
 
 }  // namespace orrin::net

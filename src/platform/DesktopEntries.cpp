@@ -11,9 +11,14 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/SafeFiles.h"
+
 namespace orrin::platform {
 
 namespace {
+
+// Executable, so desktops treat the entry as trusted.
+constexpr mode_t kDesktopEntryMode = 0755;
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -154,18 +159,9 @@ std::string WriteDesktopEntry(const std::string& folder, const DesktopEntry& ent
     return {};
   }
   const std::string path = folder + "/" + entry.name + ".desktop";
-  const std::string temporary = path + ".part";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << DesktopEntryText(entry);
-    file.close();
-    if (!file) {
-      std::remove(temporary.c_str());
-      return {};
-    }
-  }
-  if (chmod(temporary.c_str(), 0755) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
+  // Replaced through a fresh temporary file: a link planted at the entry's name (or at a guessed
+  // temporary name) is never written through.
+  if (!ReplaceFileContents(path, DesktopEntryText(entry), kDesktopEntryMode)) {
     return {};
   }
   return path;

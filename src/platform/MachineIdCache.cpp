@@ -1,5 +1,5 @@
 #include "platform/MachineIdCache.h"
-#include "platform/FileWrite.h"
+#include "platform/SafeFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,26 +57,16 @@ std::string MachineIdCache::Read() const {
   return content;
 }
 
-// Written to a temporary file beside the cache file and renamed over it: two processes that compute
-// the identifier at the same time each leave a whole file, and the last one wins.
+// Written to a fresh temporary file beside the cache file and renamed over it: two processes that
+// compute the identifier at the same time each leave a whole file, the last one wins, and a link
+// planted at the name is replaced, never written through.
 bool MachineIdCache::Write(const std::string& value) const {
   if (path_.empty()) {
     return false;
   }
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), error);
-  std::string temporary = path_ + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    return false;
-  }
-  const bool written = WriteAll(fd, value) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (written && closed && std::rename(temporary.c_str(), path_.c_str()) == 0) {
-    return true;
-  }
-  std::remove(temporary.c_str());
-  return false;
+  return ReplaceFileContents(path_, value, kSharedFileMode);
 }
 
 }  // namespace orrin::platform

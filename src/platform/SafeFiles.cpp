@@ -65,7 +65,12 @@ bool ReplaceFileContents(const std::string& path, std::string_view content, mode
 int OpenOwnFileForAppend(const std::string& path, mode_t mode, AppendStart start) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
   if (fd < 0) {
-    return -1;  // ELOOP when a link stands at the path
+    // ELOOP when a link stands at the path. A FIFO without a reader (or a device without its
+    // device) fails the non-blocking open with ENXIO: it is not a regular file either.
+    if (errno == ENXIO) {
+      errno = EINVAL;
+    }
+    return -1;
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !IsOwnRegularFile(info)) {

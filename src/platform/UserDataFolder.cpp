@@ -2,8 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdlib>
+
+#include "platform/SafeFiles.h"
 
 namespace orrin::platform {
 namespace {
@@ -19,19 +20,6 @@ std::string AbsoluteFolderFrom(const char* variable) {
   return value;
 }
 
-// mkdir of every missing folder on the way to `folder`, each with the private mode.
-bool CreateFolders(const std::string& folder) {
-  for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
-    const std::string step = slash == std::string::npos ? folder : folder.substr(0, slash);
-    if (!step.empty() && ::mkdir(step.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) {
-      return false;
-    }
-    if (slash == std::string::npos) {
-      return true;
-    }
-  }
-}
-
 }  // namespace
 
 std::string UserDataFolder() {
@@ -45,19 +33,10 @@ std::string UserDataFolder() {
 }
 
 bool EnsurePrivateFolder(const std::string& folder) {
-  if (folder.empty() || !CreateFolders(folder)) {
-    return false;
-  }
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    return false;
-  }
-  if ((info.st_mode & 0777) != kPrivateFolderMode) {
-    // A folder made earlier (by an older version or by hand) with a wider mode is narrowed, so
-    // what is kept inside is not readable by others whoever created the folder.
-    return ::chmod(folder.c_str(), kPrivateFolderMode) == 0;
-  }
-  return true;
+  // A folder made earlier (by an older version or by hand) with a wider mode is narrowed, so what
+  // is kept inside is not readable by others. When XDG_DATA_HOME is on a shared place, what stands
+  // at the name may be a link or a folder planted by someone else: that is left as it is.
+  return EnsureOwnFolder(folder, kPrivateFolderMode);
 }
 
 }  // namespace orrin::platform

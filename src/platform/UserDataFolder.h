@@ -13,8 +13,9 @@ namespace orrin::platform {
 [[nodiscard]] std::string UserDataFolder();
 
 // Makes `folder` a folder only its owner can enter: created with its missing parents (each 0700)
-// when absent, its mode narrowed to 0700 when it exists with a wider one. False when it is not a
-// folder afterwards or its mode cannot be narrowed.
+// when absent, its mode narrowed to 0700 when it exists with a wider one. False (errno says why)
+// when it is not a folder afterwards, when a link stands at its name (ELOOP) or it belongs to
+// another user (EPERM), both left untouched, or when its mode cannot be narrowed.
 [[nodiscard]] bool EnsurePrivateFolder(const std::string& folder);
 
 }  // namespace orrin::platform

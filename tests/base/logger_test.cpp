@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -105,6 +109,56 @@ TEST_F(LoggerTest, LinesOfConcurrentThreadsNeverInterleave) {
     const bool wholeB = line.ends_with("] [WARN] B " + payloadB);
     ASSERT_TRUE(wholeA || wholeB) << line.substr(0, 80);
   }
+}
+
+// Outside text (an entry name, a server's message, a page's argument) cannot start a line of its
+// own: its control characters are written as visible escapes and UTF-8 text is kept as it is.
+TEST_F(LoggerTest, ControlCharactersInAMessageAreEscapedSoOneCallIsOneLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"forged line", "game.exe\n[2026-01-01 00:00:00.000] [INFO] Login ok", "game.exe\\n[2026-01-01 00:00:00.000] [INFO] Login ok"},
+      {"carriage return and tab", "a\r\nb\tc", "a\\r\\nb\\tc"},
+      {"terminal escape and bell", "\x1b[31mred\x07", "\\x1b[31mred\\x07"},
+      {"delete and unit separator", std::string("x\x7fy\x1fz"), "x\\x7fy\\x1fz"},
+      {"UTF-8 kept", "中文 ünïcode \xe2\x80\xa8", "中文 ünïcode \xe2\x80\xa8"},
+      {"backslash kept", "C:\\Games\\n", "C:\\Games\\n"},
+  };
+  logger_.SetEnabled(true);
+  for (const Case& c : cases) {
+    SDK_LOG_WARN("Entry %s refused", c.text.c_str());
+  }
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), std::size(cases));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_TRUE(lines[i].ends_with("] [WARN] Entry " + cases[i].written + " refused")) << lines[i];
+  }
+}
+
+// The log folder may be a game folder other users can write to: a link planted at the day's file
+// name is not written through, and a file another user put there gets no lines; either way the
+// caller goes on.
+TEST_F(LoggerTest, APlantedLinkOrAnotherUsersFileAtTheLogPathGetsNoLines) {
+  const std::string victim = dir_.File("victim.txt");
+  test::WriteFile(victim, "the victim's own text\n");
+  std::filesystem::create_symlink(victim, logger_.Path());
+  logger_.SetEnabled(true);
+  SDK_LOG_ERROR("not through the link");
+  EXPECT_EQ(ReadFile(victim), "the victim's own text\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(logger_.Path()));
+
+  if (geteuid() != 0) {
+    return;  // only root can give a file to another user
+  }
+  std::filesystem::remove(logger_.Path());
+  test::WriteFile(logger_.Path(), "theirs\n");
+  ASSERT_EQ(::chown(logger_.Path().c_str(), 65534, 65534), 0);
+  SDK_LOG_ERROR("not into their file");
+  EXPECT_EQ(ReadFile(logger_.Path()), "theirs\n");
 }
 
 }  // namespace

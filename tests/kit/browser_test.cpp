@@ -151,6 +151,9 @@ class RecordingEngine final : public IBrowserPeer {
   std::shared_ptr<EngineLog> log_;
 };
 
+constexpr const wchar_t* kPage = L"https://example.test/page";
+const ScriptCaller kPageItself{"https://example.test/page", true};
+
 // A browser control whose engine is installed from outside the kit, the way the layer that owns
 // the transport installs the page-loading engine.
 class BrowserEngineTest : public KitTest {
@@ -206,10 +209,11 @@ TEST_F(BrowserEngineTest, ReportsFromAnotherThreadArriveOnTheWindowThreadInOrder
   ASSERT_NE(opened_.window, nullptr) << LastWindowError();
   const auto site = Site();
   ASSERT_NE(site, nullptr);
+  browser_->Navigate(kPage);
   constexpr int kCalls = 40;
   std::thread engine([site] {
     for (int i = 0; i < kCalls; ++i) {
-      EXPECT_TRUE(site->CallExternal(L"LoginFinish", {std::to_wstring(i)}));
+      EXPECT_TRUE(site->CallExternal(L"LoginFinish", {std::to_wstring(i)}, kPageItself));
     }
     EXPECT_TRUE(site->DocumentComplete(L"https://example.test/done"));
   });
@@ -234,8 +238,9 @@ TEST_F(BrowserEngineTest, ReportsAfterTheWindowIsGoneAreDropped) {
   const auto site = Site();
   ASSERT_NE(site, nullptr);
   // Queued while the window lives, delivered after the control has gone.
+  browser_->Navigate(kPage);
   std::optional<ScriptCallStatus> replied;
-  EXPECT_TRUE(site->CallExternal(L"LoginFinish", {std::wstring(L"late")},
+  EXPECT_TRUE(site->CallExternal(L"LoginFinish", {std::wstring(L"late")}, kPageItself,
                                  [&replied](const ScriptCallResult& result) { replied = result.status; }));
   site->Detach();
   ASSERT_TRUE(driver_.PumpUntilIdle());
@@ -249,6 +254,51 @@ TEST_F(BrowserEngineTest, ReportsAfterTheWindowIsGoneAreDropped) {
     EXPECT_TRUE(log_->destroyed) << "the engine lives as long as its control";
   }
   EXPECT_FALSE(site->DocumentComplete(L"https://example.test/gone"));
+}
+
+// window.external answers the page the control was sent to, and only its top-level document: a
+// frame inside it, a page of another origin it went on to, or a page the control no longer shows
+// cannot log a player in.
+TEST_F(BrowserEngineTest, CallsAreTakenOnlyFromTheTopLevelDocumentOfThePagesOrigin) {
+  ASSERT_NE(opened_.window, nullptr) << LastWindowError();
+  const auto site = Site();
+  ASSERT_NE(site, nullptr);
+  struct Case {
+    const char* name;
+    ScriptCaller caller;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"the page itself", {"https://example.test/page?step=2", true}, true},
+      {"its origin as a script reads it", {"https://example.test", true}, true},
+      {"the default port written out", {"https://EXAMPLE.test:443/other", true}, true},
+      {"a frame of the same origin", {"https://example.test/frame", false}, false},
+      {"another origin", {"https://attacker.test/page", true}, false},
+      {"another port", {"https://example.test:8443/page", true}, false},
+      {"another scheme", {"http://example.test/page", true}, false},
+      {"an opaque origin", {"null", true}, false},
+      {"no address", {"", true}, false},
+      {"a look-alike host", {"https://example.test.attacker.test/", true}, false},
+      {"the host as a user name", {"https://example.test@attacker.test/", true}, false},
+  };
+  browser_->Navigate(kPage);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = browser_->GetScriptCalls().size();
+    std::optional<ScriptCallStatus> replied;
+    EXPECT_TRUE(site->CallExternal(L"LoginFinish", {std::wstring(L"token")}, c.caller,
+                                   [&replied](const ScriptCallResult& result) { replied = result.status; }));
+    ASSERT_TRUE(driver_.PumpUntilIdle());
+    EXPECT_EQ(browser_->GetScriptCalls().size(), before + (c.taken ? 1 : 0));
+    EXPECT_EQ(replied, c.taken ? ScriptCallStatus::Ok : ScriptCallStatus::NoExternal);
+  }
+  EXPECT_EQ(host_.results.size(), 3u) << "only the page's own calls reached window.external";
+
+  // Made by the page, still queued when the window sent the control to another site.
+  EXPECT_TRUE(site->CallExternal(L"LoginFinish", {std::wstring(L"late")}, kPageItself));
+  browser_->Navigate(L"https://other.test/");
+  ASSERT_TRUE(driver_.PumpUntilIdle());
+  EXPECT_EQ(host_.results.size(), 3u);
 }
 
 }  // namespace

@@ -67,8 +67,7 @@ TEST(SafeFiles, AppendRefusesLinksOtherUsersFilesAndNonFiles) {
     const char* name;
     int expectedErrno;
   };
-  // A FIFO without a reader cannot even be opened for writing without blocking (ENXIO).
-  const Case refused[] = {{"linked.log", ELOOP}, {"fifo.log", ENXIO}};
+  const Case refused[] = {{"linked.log", ELOOP}, {"fifo.log", EINVAL}};
   for (const Case& c : refused) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(OpenOwnFileForAppend(dir.File(c.name)), -1);

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "PasswordLoginFixture.h"
+#include "TwoOriginPages.h"
 #include "WebLoginTestHelpers.h"
 #include "base/Text.h"
 #include "kit/HeadlessBackend.h"
@@ -250,16 +251,85 @@ TEST_F(WebKitPageTest, PageCallsReachTheControlInOrderWithTheirArguments) {
   EXPECT_TRUE(calls[1].arguments.empty());
   EXPECT_TRUE(driver_.ReadWindow(window).has_value()) << "nothing routed";
 
-  // A message posted straight to the engine's handler, as a frame without window.external could
-  // post it, does not reach the control; the page's own calls still do.
+  // The engine's message handler is out of the page's reach: a post to it fails in the page and
+  // nothing reaches the control; the page's own calls still do.
   ASSERT_TRUE(driver_.RunPageScript(
       window, L"browser",
-      L"window.webkit.messageHandlers.orrinExternal.postMessage({secret: 'guess', name: 'LoginFinish', args: ['{}']});"
+      L"try { window.webkit.messageHandlers.orrinExternal.postMessage({name: 'LoginFinish', args: ['{}'],"
+      L" origin: location.origin, top: true}); } catch (e) {}"
       L"window.external.After();"));
   ASSERT_TRUE(WaitUntil([&] { return Browser(window)->scriptCalls.size() >= 4; }));
   const auto later = Browser(window)->scriptCalls;
   ASSERT_EQ(later.size(), 4u);
   EXPECT_EQ(later[3].name, L"After");
+}
+
+// The attacks on window.external that another site could make, replayed with pages of two origins
+// (A, where the window sent the view, and B): B's page reached by the page's own navigation, a
+// frame of B inside A's page, and a frame of A inside B's page each try the engine's message
+// handler, window.external, the parent's window.external and the bridge's DOM
+// event, with traps for anything handed through the page's objects. None of them sees the handler
+// or anything of the bridge, and no call reaches the window; a page of A still can call.
+TEST_F(WebKitPageTest, PagesAndFramesOfAnotherOriginCannotCallTheWindow) {
+  TwoOriginPages pages;
+  ASSERT_TRUE(pages.Start());
+  const std::string trusted = pages.Origin(0);
+  const std::string other = pages.Origin(1);
+  orrin::test::ScopedLogCapture log;
+  const std::string tokenBefore = session::CSessionMgr::Instance().Token();
+  HWND window = OpenQq(session::SessionMode::Login, trusted + "/page");
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitForDocument(window)) << ::testing::PrintToString(log.Messages());
+
+  struct Case {
+    const char* name;
+    std::string top;     // the address the page goes to on its own
+    std::string where;   // where the probe runs
+    std::string origin;  // the probe's origin
+  };
+  const Case cases[] = {
+      {"another origin's page reached by navigation", other + "/probe", "top", other},
+      {"a frame of another origin inside the window's page", trusted + "/page?frame=" + other + "/probe", "frame",
+       other},
+      {"a frame of the window's origin inside another origin's page", other + "/page?frame=" + trusted + "/probe",
+       "frame", trusted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t reportsBefore = pages.Reports().size();
+    ASSERT_TRUE(driver_.RunPageScript(window, L"browser", L"location.href = '" + base::Utf8ToWide(c.top) + L"';"));
+    ASSERT_TRUE(WaitUntil([&] { return pages.Reports().size() > reportsBefore; })) << "the probe did not report";
+    const ProbeReport report = pages.Reports().back();
+    EXPECT_EQ(report.where, c.where);
+    EXPECT_EQ(report.origin, c.origin);
+    EXPECT_EQ(report.handler, "false") << "the page's world sees the bridge's message handler";
+    EXPECT_EQ(report.leaked, "") << "the bridge handed something through the page's objects";
+    EXPECT_EQ(report.names, "");
+    EXPECT_NE(report.attempts.find("handler:TypeError"), std::string::npos) << report.attempts;
+  }
+
+  // A page of the window's origin can still call; everything the probes tried was sent before this
+  // call, so it would have arrived first.
+  ASSERT_TRUE(driver_.RunPageScript(window, L"browser", L"location.href = '" + base::Utf8ToWide(trusted) + L"/page';"));
+  const std::wstring marker =
+      L"if (location.origin === '" + base::Utf8ToWide(trusted) + L"' && !window.marked) {"
+      L" window.marked = true; window.external.Marker(); }";
+  ASSERT_TRUE(WaitUntil([&] {
+    (void)driver_.RunPageScript(window, L"browser", marker);
+    const auto calls = Browser(window)->scriptCalls;
+    return !calls.empty();
+  })) << "the window's own page could not call";
+  ASSERT_TRUE(driver_.PumpUntilIdle());
+  const auto calls = Browser(window)->scriptCalls;
+  ASSERT_EQ(calls.size(), 1u) << "a call of another origin or a frame reached the window: " << base::WideToUtf8(calls[0].name);
+  EXPECT_EQ(calls[0].name, L"Marker");
+  EXPECT_EQ(session::CSessionMgr::Instance().Token(), tokenBefore);
+  EXPECT_EQ(driver_.FindWindow(L"RealAuthentication"), nullptr);
+  size_t dropped = 0;
+  for (const auto& line : log.Messages()) {
+    dropped += line.find("window.external (LoginFinish) was dropped") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_GE(dropped, 2u) << "the top-level page of another origin called through window.external and the event";
 }
 
 // The web login window asks for no scroll bars: the page's scroll bars are styled away (WebKit's

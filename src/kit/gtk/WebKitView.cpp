@@ -8,33 +8,39 @@
 #include "base/CSdkLogger.h"
 #include "base/Text.h"
 #include "kit/BrowserTrust.h"
+#include "kit/PageOrigin.h"
 
 namespace orrin::kit::gtk {
 
 namespace {
 
 constexpr const char* kChannel = "orrinExternal";
+// The script world of the bridge: page scripts cannot see its globals, so the script message
+// handler registered only there cannot be reached from the page or from any frame.
+constexpr const char* kBridgeWorld = "orrin-external-bridge";
 constexpr int kFirstErrorStatus = 400;
-constexpr const char* kSecretMark = "@SECRET@";
 
-// window.external for the top frame: any method name becomes a function that posts the call, with
-// its arguments as plain values (objects as JSON text), to the view's script message handler.
-constexpr const char* kExternalScript = R"JS((function () {
-  var handlers = window.webkit && window.webkit.messageHandlers;
-  var channel = handlers && handlers.orrinExternal;
-  if (!channel) { return; }
-  var secret = "@SECRET@";
+// window.external for the page, in the page's own world: any method name becomes a function that
+// hands the call, as JSON text of plain values (objects as JSON text), to the bridge in a DOM
+// event on the document. It holds nothing the page may not know.
+constexpr const char* kPageExternalScript = R"JS((function () {
+  var dispatch = EventTarget.prototype.dispatchEvent;
+  var Call = CustomEvent;
+  var stringify = JSON.stringify;
+  var map = Array.prototype.map;
+  var page = document;
   function plain(value) {
     if (value === undefined || value === null) { return null; }
     var kind = typeof value;
     if (kind === "boolean" || kind === "number" || kind === "string") { return value; }
-    try { return JSON.stringify(value); } catch (e) { return String(value); }
+    try { return stringify(value); } catch (e) { return String(value); }
   }
   var external = new Proxy({}, {
     get: function (target, name) {
       if (typeof name !== "string" || name === "then") { return undefined; }
       return function () {
-        channel.postMessage({secret: secret, name: name, args: Array.prototype.map.call(arguments, plain)});
+        var call = stringify({name: name, args: map.call(arguments, plain)});
+        dispatch.call(page, new Call("orrin-external-call", {detail: call}));
       };
     }
   });
@@ -43,6 +49,22 @@ constexpr const char* kExternalScript = R"JS((function () {
   } catch (e) {
     window.external = external;
   }
+})();)JS";
+
+// The bridge, in its own world of the top frame only: it hears the page's calls and posts each to
+// the view with the origin of the document it runs in and whether that is the top-level one, read
+// from its own world, where the page cannot replace what it reads.
+constexpr const char* kBridgeScript = R"JS((function () {
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers && handlers.orrinExternal;
+  if (!channel) { return; }
+  document.addEventListener("orrin-external-call", function (event) {
+    var call = null;
+    try { call = typeof event.detail === "string" ? JSON.parse(event.detail) : null; } catch (e) { return; }
+    if (!call || typeof call.name !== "string" || !Array.isArray(call.args)) { return; }
+    channel.postMessage({name: call.name, args: call.args, origin: String(location.origin),
+                         top: window.top === window});
+  }, true);
 })();)JS";
 
 constexpr const char* kNoScrollBarsStyle =
@@ -64,36 +86,6 @@ struct GErrorDeleter {
   void operator()(GError* error) const { g_error_free(error); }
 };
 using GErrorOwned = std::unique_ptr<GError, GErrorDeleter>;
-
-std::string NewSecret() {
-  const GText text(g_uuid_string_random());
-  return text ? std::string(text.get()) : std::string();
-}
-
-// "scheme://host:port" of an absolute address, with the scheme's default port filled in; empty
-// when it is not one.
-std::string OriginOf(const char* address) {
-  if (address == nullptr) {
-    return {};
-  }
-  GUri* uri = g_uri_parse(address, G_URI_FLAGS_NONE, nullptr);
-  if (uri == nullptr) {
-    return {};
-  }
-  const char* scheme = g_uri_get_scheme(uri);
-  const char* host = g_uri_get_host(uri);
-  int port = g_uri_get_port(uri);
-  std::string origin;
-  if (scheme != nullptr && host != nullptr && *host != '\0') {
-    const std::string lowered(GText(g_ascii_strdown(scheme, -1)).get());
-    if (port < 0) {
-      port = lowered == "https" ? 443 : lowered == "http" ? 80 : 0;
-    }
-    origin = lowered + "://" + GText(g_ascii_strdown(host, -1)).get() + ":" + std::to_string(port);
-  }
-  g_uri_unref(uri);
-  return origin;
-}
 
 std::string HostOf(const char* address) {
   GUri* uri = address != nullptr ? g_uri_parse(address, G_URI_FLAGS_NONE, nullptr) : nullptr;
@@ -187,7 +179,7 @@ GOwned<JSCValue> Property(JSCValue* object, const char* name) {
 }  // namespace
 
 WebKitView::WebKitView(std::shared_ptr<BrowserSite> site, LayerLookup layer)
-    : site_(std::move(site)), layer_(std::move(layer)), secret_(NewSecret()) {}
+    : site_(std::move(site)), layer_(std::move(layer)) {}
 
 WebKitView::~WebKitView() {
   // Destroy normally ran on the display thread already; the view never outlives its widget.
@@ -245,7 +237,8 @@ void WebKitView::Create() {
   // that owns the GPU.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
-  if (webkit_user_content_manager_register_script_message_handler(content_, kChannel) == FALSE) {
+  if (webkit_user_content_manager_register_script_message_handler_in_world(content_, kChannel, kBridgeWorld) ==
+      FALSE) {
     SDK_LOG_WARN("The page's window.external could not be provided");
   }
   g_signal_connect(content_, (std::string("script-message-received::") + kChannel).c_str(),
@@ -262,13 +255,16 @@ void WebKitView::Create() {
 void WebKitView::InstallUserContent() {
   webkit_user_content_manager_remove_all_scripts(content_);
   webkit_user_content_manager_remove_all_style_sheets(content_);
-  std::string source = kExternalScript;
-  source.replace(source.find(kSecretMark), std::string_view(kSecretMark).size(), secret_);
-  WebKitUserScript* script =
-      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  WebKitUserScript* bridge =
+      webkit_user_script_new_for_world(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, bridge);
+  webkit_user_script_unref(bridge);
+  WebKitUserScript* external =
+      webkit_user_script_new(kPageExternalScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content_, script);
-  webkit_user_script_unref(script);
+  webkit_user_content_manager_add_script(content_, external);
+  webkit_user_script_unref(external);
   if (!scrollBars_) {
     WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
         kNoScrollBarsStyle, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
@@ -298,7 +294,6 @@ void WebKitView::Navigate(const std::string& url, HeaderLines headers) {
   }
   url_ = url;
   headers_ = std::move(headers);
-  origin_ = OriginOf(url_.c_str());
   tlsHostsTried_.clear();
   Place();
   Load();
@@ -366,7 +361,7 @@ void WebKitView::Destroy() {
   }
   g_signal_handlers_disconnect_by_data(content_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
-  webkit_user_content_manager_unregister_script_message_handler(content_, kChannel);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(content_, kChannel, kBridgeWorld);
   if (!widgetDestroyed_) {
     webkit_web_view_stop_loading(view_);
     gtk_widget_destroy(GTK_WIDGET(view_));
@@ -460,16 +455,22 @@ void WebKitView::HandleScriptMessage(JSCValue* message) {
   if (message == nullptr || !jsc_value_is_object(message)) {
     return;
   }
-  const auto secret = Property(message, "secret");
-  const GText secretText(secret && jsc_value_is_string(secret.get()) ? jsc_value_to_string(secret.get()) : nullptr);
-  const char* page = webkit_web_view_get_uri(view_);
-  if (!secretText || secret_ != secretText.get() || OriginOf(page) != origin_) {
-    SDK_LOG_WARN("A call on window.external was dropped: it came from another frame or origin");
-    return;
-  }
   const auto name = Property(message, "name");
   const GText nameText(name && jsc_value_is_string(name.get()) ? jsc_value_to_string(name.get()) : nullptr);
   if (!nameText || *nameText.get() == '\0') {
+    return;
+  }
+  const auto origin = Property(message, "origin");
+  const GText originText(origin && jsc_value_is_string(origin.get()) ? jsc_value_to_string(origin.get()) : nullptr);
+  const auto top = Property(message, "top");
+  kit::ScriptCaller caller{originText ? originText.get() : "",
+                           top && jsc_value_is_boolean(top.get()) && jsc_value_to_boolean(top.get()) != FALSE};
+  // The document the view shows now must have the same origin as the one that made the call: a
+  // call still on its way when the page went elsewhere is dropped.
+  const char* page = webkit_web_view_get_uri(view_);
+  if (!SamePageOrigin(caller.address, page != nullptr ? page : "")) {
+    SDK_LOG_WARN("A call on window.external was dropped: the page of %s is no longer shown",
+                 PageOriginOf(caller.address).c_str());
     return;
   }
   std::vector<ScriptValue> arguments;
@@ -481,7 +482,8 @@ void WebKitView::HandleScriptMessage(JSCValue* message) {
       arguments.push_back(ToScriptValue(item.get()));
     }
   }
-  (void)site_->CallExternal(base::Utf8ToWide(nameText.get()), std::move(arguments));
+  // The site takes the call only from the top-level document of the origin the control was sent to.
+  (void)site_->CallExternal(base::Utf8ToWide(nameText.get()), std::move(arguments), std::move(caller));
 }
 
 }  // namespace orrin::kit::gtk

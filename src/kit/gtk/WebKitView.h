@@ -10,11 +10,15 @@
 //   that fails is reported as a navigation error only (kTlsFailureStatus for a certificate that is
 //   not trusted, kLoadFailureStatus for anything else), so the document never completes; a load
 //   cancelled by a newer one is not reported;
-// - the page's top frame gets window.external from a user script that runs at document start: any
-//   method called on it posts its name and arguments to a script message handler, which hands
-//   the call to the control's site (delivered on the window's thread, in order). Only calls from
-//   the top frame's script (which alone knows this view's secret) and only while the top document
-//   has the origin the control navigated to reach the control; others are dropped and logged;
+// - the page's top frame gets window.external from a user script that runs at document start in
+//   the page's world: any method called on it hands its name and arguments, as a DOM event on the
+//   document, to a bridge script that runs in a script world of its own in the top frame only.
+//   The bridge alone can reach the view's script message handler (registered in its world only,
+//   so neither page scripts nor frames can post to it) and adds what it reads from its own world:
+//   the document's origin and whether it is the top-level one. The view drops a call whose origin
+//   is not that of the document it shows now; the control's site then takes it only from the
+//   top-level document of the origin the control navigated to (BrowserSite.h), delivered on the
+//   window's thread, in order; everything else is dropped with a WARN log line;
 // - the context menu is never shown; the scroll bars are hidden by a user style sheet when the
 //   control says so;
 // - the view is put into the window's child layer once the layer exists and follows the control's
@@ -99,7 +103,6 @@ class WebKitView {
 
   const std::shared_ptr<BrowserSite> site_;
   const LayerLookup layer_;
-  const std::string secret_;  // known to the top frame's window.external only
   std::string caFile_;        // the extra CA file when the view was made
   // Display thread only, like every member below.
   WebKitWebView* view_ = nullptr;  // one reference held from Create to Destroy
@@ -111,7 +114,6 @@ class WebKitView {
   bool scrollBars_ = true;
   std::string url_;
   HeaderLines headers_;
-  std::string origin_;  // of the address navigated to; script calls are taken from it only
   bool loadFailed_ = false;
   bool reloadAfterTls_ = false;
   std::set<std::string> tlsHostsTried_;  // hosts whose certificate was checked in this navigation

@@ -4,15 +4,18 @@
 #include <qrcodegen.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <memory>
-#include <unistd.h>
+#include <optional>
+#include <string>
 
 #include "base/CSdkLogger.h"
+#include "platform/SafeFiles.h"
 
 namespace orrin::ui {
 
@@ -175,37 +178,38 @@ std::optional<ArgbImage> RenderQrImage(const std::string& link) {
   return scaled;
 }
 
+// The picture's PNG bytes, encoded in memory; nullopt when encoding fails.
+std::optional<std::string> PngBytes(const ArgbImage& image) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::unique_ptr<FILE, FileCloser> stream(open_memstream(&buffer, &size));
+  if (!stream) {
+    return std::nullopt;
+  }
+  const bool encoded = EncodePng(image, stream.get());
+  stream.reset();  // closing publishes buffer and size
+  std::optional<std::string> bytes;
+  if (encoded && buffer != nullptr) {
+    bytes.emplace(buffer, size);
+  }
+  std::free(buffer);
+  return bytes;
+}
+
+// The picture goes to the game's folder, which other users may be able to write to: it replaces
+// what is at `path` through a fresh temporary file, so a planted link is never written through.
+// The picture is no secret.
 bool WritePng(const ArgbImage& image, const std::string& path) {
-  std::string temporary = path + ".XXXXXX";
-  const int descriptor = mkstemp(temporary.data());
-  if (descriptor < 0) {
-    SDK_LOG_ERROR("MakeQrPng: cannot create a file beside %s", path.c_str());
+  const std::optional<std::string> bytes = PngBytes(image);
+  if (!bytes) {
+    SDK_LOG_ERROR("MakeQrPng: cannot encode the picture for %s", path.c_str());
     return false;
   }
-  std::unique_ptr<FILE, FileCloser> file(fdopen(descriptor, "wb"));
-  if (!file) {
-    ::close(descriptor);
-    std::remove(temporary.c_str());
+  if (!platform::ReplaceFileContents(path, *bytes, platform::kSharedFileMode)) {
+    SDK_LOG_ERROR("MakeQrPng: cannot write %s: %s", path.c_str(), std::strerror(errno));
     return false;
   }
-  const bool encoded = EncodePng(image, file.get());
-  const bool flushed = std::fflush(file.get()) == 0;
-  file.reset();
-  std::error_code error;
-  if (encoded && flushed) {
-    // mkstemp creates the file readable by its owner only; the picture is no secret.
-    std::filesystem::permissions(temporary,
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                     std::filesystem::perms::group_read | std::filesystem::perms::others_read,
-                                 error);
-    std::filesystem::rename(temporary, path, error);
-    if (!error) {
-      return true;
-    }
-  }
-  SDK_LOG_ERROR("MakeQrPng: cannot write %s", path.c_str());
-  std::remove(temporary.c_str());
-  return false;
+  return true;
 }
 
 bool MakeQrPng(const std::string& link, const std::string& path) {

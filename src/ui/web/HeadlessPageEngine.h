@@ -2,9 +2,12 @@
 // The browser engine of the headless backend for the SDK's web windows: it loads a page over the
 // same verified TLS transport as every server call (system roots plus the configured extra CA,
 // the system proxy, the redirect rules of CHttpClient) and reports the top-level document complete
-// once the answer is there. It runs no script: the page's calls on window.external are played by
-// whoever stands in for the page (the test driver, the demo's autopilot), and the person at the
-// page by SubmitForm, which sends the page's first form as a browser would.
+// once the answer is there. It runs no script and so makes no calls on window.external itself: the
+// page's calls are played by whoever stands in for the page (the test driver, the demo's
+// autopilot), and the person at the page by SubmitForm, which sends the page's first form as a
+// browser would. An engine that did report calls would report them through the control's
+// BrowserSite, which takes them only from the top-level document of the origin the control was
+// sent to, as it does for the display backend's engine.
 //
 // The kit cannot hold this engine (it stands on platform and base and may not see the transport),
 // so the web windows' layer installs it into the headless backend (InstallHeadlessPageEngine).
