@@ -88,8 +88,9 @@ class StuckCasesTest : public test::DownloadTest {
     SetDownloaderWindowHooks({[](HWND) {}, [](HWND) { (void)LaunchGameOnce(); }, nullptr});
   }
 
-  // Runs the downloader with `openers` starts at one moment, and waits for the worker.
-  void RunOnce(int openers) {
+  // Runs the downloader with `openers` starts at one moment, and waits for the worker; false (with
+  // a test failure) when it did not end.
+  [[nodiscard]] bool RunOnce(int openers) {
     std::atomic<bool> go{false};
     std::vector<std::thread> starters;
     for (int i = 0; i < openers; ++i) {
@@ -100,7 +101,9 @@ class StuckCasesTest : public test::DownloadTest {
     }
     go = true;
     for (std::thread& starter : starters) starter.join();
-    ASSERT_TRUE(WaitForDownloadWorkers(std::chrono::seconds(60))) << "the download worker did not end";
+    const bool ended = WaitForDownloadWorkers(std::chrono::seconds(60));
+    EXPECT_TRUE(ended) << "the download worker did not end";
+    return ended;
   }
 
   void RunRow(const StuckCase& row) {
@@ -122,11 +125,14 @@ class StuckCasesTest : public test::DownloadTest {
       events_.Take();
       const size_t logStart = log_.Messages().size();
       row.runs[run](world);
-      RunOnce(row.openers);
-      if (HasFatalFailure()) return;
+      if (!RunOnce(row.openers)) return;
       const bool installed = DownloadState::Instance().phase == DownloadPhase::Done;
       if (run < row.failingRuns) {
-        ASSERT_FALSE(installed) << "the run was to fail";
+        if (installed) {
+          ADD_FAILURE() << "the run was to fail";
+          (void)GameStarts(1);  // so that the game's start does not land in the next row's folder
+          return;
+        }
         ExpectClearFailure(row, logStart);
       } else {
         ASSERT_TRUE(installed) << "not installed after " << run + 1 << " runs";
