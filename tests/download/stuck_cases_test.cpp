@@ -360,7 +360,8 @@ TEST_F(StuckCasesTest, EveryRowEndsInstalledOrInAFailureTheNextRunGetsPast) {
        {[](World& world) {
          (void)world.Serve({{"brumvel.exe",
                              "#!/bin/sh\nd=\"$(dirname \"$0\")\"\n"
-                             "[ \"$(cat \"$d/lib/libfoo.so.1\")\" = foo ] && echo started >> \"$d/brumvel_started.txt\"\n",
+                             "[ \"$(cat \"$d/lib/libfoo.so.1\")\" = foo ] &&\n"
+                             "  echo started >> \"$d/brumvel_started.txt\"\n",
                              0755},
                             {"lib/libfoo.so.1", "libfoo.so.1.2", 0777, false, true},
                             {"lib/libfoo.so.1.2", "foo\n", 0644}});
@@ -377,7 +378,8 @@ TEST_F(StuckCasesTest, EveryRowEndsInstalledOrInAFailureTheNextRunGetsPast) {
        "",
        {[](World& world) {
          auto entries = test::SoundPackage();
-         entries.push_back({"\xE6\x95\xB0\xE6\x8D\xAE/\xE4\xB8\xAD\xE6\x96\x87.txt", "gbk\n", 0644, false, false, true});
+         const char* name = "\xE6\x95\xB0\xE6\x8D\xAE/\xE4\xB8\xAD\xE6\x96\x87.txt";
+         entries.push_back({name, "gbk\n", 0644, false, false, true});
          (void)world.Serve(entries);
        }},
        1,

@@ -62,7 +62,10 @@ bool Accepts(int port) {
 
 std::string NginxServer::Program() { return ::access(kNginx, X_OK) == 0 ? kNginx : std::string(); }
 
-NginxServer::NginxServer(std::string root, Options options) : root_(std::move(root)), options_(std::move(options)) { Start(); }
+NginxServer::NginxServer(std::string root, Options options)
+    : root_(std::move(root)), options_(std::move(options)) {
+  Start();
+}
 
 NginxServer::~NginxServer() { Stop(); }
 
