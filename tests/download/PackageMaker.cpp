@@ -14,16 +14,23 @@ namespace orrin::test {
 
 namespace {
 
-// argv: the archive, the host (0 Windows, 3 Unix), then name, content file, octal mode and
-// "stored"/"deflated" for each entry. Windows entries carry only the archive attribute.
+// argv: the archive, the host (0 Windows, 3 Unix), then name, content file, octal mode,
+// "stored"/"deflated" and "file"/"link" and "utf8"/"gbk" for each entry. Windows entries carry only
+// the archive attribute. A GBK name is written as its raw bytes with the UTF-8 flag clear.
 constexpr const char* kMakeZip = R"(import sys, zipfile
+class RawName(zipfile.ZipInfo):
+    def _encodeFilenameFlags(self):
+        return self.filename.encode("gbk"), self.flag_bits & ~0x800
 out, host, rest = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
 with zipfile.ZipFile(out, "w") as archive:
-    for i in range(0, len(rest), 4):
-        name, source, mode, method = rest[i], rest[i + 1], int(rest[i + 2], 8), rest[i + 3]
-        info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
+    for i in range(0, len(rest), 6):
+        name, source, mode, method, kind, naming = rest[i:i + 6]
+        mode = int(mode, 8)
+        made = RawName if naming == "gbk" else zipfile.ZipInfo
+        info = made(name, date_time=(2024, 1, 1, 0, 0, 0))
         info.create_system = host
-        info.external_attr = ((0o100000 | mode) << 16) if host == 3 else 0x20
+        file_type = 0o120000 if kind == "link" else 0o100000
+        info.external_attr = ((file_type | mode) << 16) if host == 3 else 0x20
         info.compress_type = zipfile.ZIP_STORED if method == "stored" else zipfile.ZIP_DEFLATED
         with open(source, "rb") as data:
             archive.writestr(info, data.read())
@@ -51,7 +58,8 @@ bool MakeZip(const std::string& path, const std::vector<PackageEntry>& entries, 
     WriteFile(source, entries[i].content);
     char mode[16];
     std::snprintf(mode, sizeof(mode), "%o", entries[i].mode);
-    arguments.insert(arguments.end(), {entries[i].name, source, mode, entries[i].stored ? "stored" : "deflated"});
+    arguments.insert(arguments.end(), {entries[i].name, source, mode, entries[i].stored ? "stored" : "deflated",
+                                       entries[i].link ? "link" : "file", entries[i].gbkName ? "gbk" : "utf8"});
   }
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());

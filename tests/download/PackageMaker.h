@@ -1,7 +1,8 @@
 #pragma once
 // Game packages for the downloader's tests, written by Python's zipfile as a package tool would:
 // entries made on Unix (with their modes) or on Windows (no Unix modes at all), deflated or stored,
-// and a damaged copy of a package.
+// symbolic links, names in GBK without the UTF-8 flag (as Chinese Windows tools write them), and a
+// damaged copy of a package.
 //
 // Threading: any thread; nothing is shared.
 
@@ -15,6 +16,8 @@ struct PackageEntry {
   std::string content;
   unsigned mode = 0644;  // kept only in an archive made on Unix
   bool stored = false;   // stored as it is rather than deflated
+  bool link = false;     // a symbolic link (made on Unix) to `content`, a path relative to its folder
+  bool gbkName = false;  // `name` is stored in GBK without the UTF-8 flag; on disk it is UTF-8
 };
 
 enum class ZipHost { Unix, Windows };

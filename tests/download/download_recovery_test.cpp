@@ -110,12 +110,18 @@ TEST_F(DownloadRecoveryTest, StuckCasesEndWithTheServersPackage) {
     }
     const std::string& expected = c.replaced ? second : first;
     const std::string validator = ProbeValidator(url);
+    // nginx's ETag comes in double quotes, and the settings reader takes a value's surrounding
+    // quotes off (as Windows' does): the recorded validator reads back without them.
+    ASSERT_GE(validator.size(), 2u);
+    ASSERT_EQ(validator.front(), '"');
+    ASSERT_EQ(validator.back(), '"');
+    const std::string recorded = validator.substr(1, validator.size() - 2);
 
     RunDownload();
 
     EXPECT_TRUE(ReadFile(InFolder("game_package.zip")) == expected) << "the package on disk is not the server's";
     EXPECT_EQ(ReadSetting("GameConfig.ini", "Login", "FileTotalSize"), std::to_string(expected.size()));
-    EXPECT_EQ(ReadSetting("GameConfig.ini", "Login", "FileValidator"), validator);
+    EXPECT_EQ(ReadSetting("GameConfig.ini", "Login", "FileValidator"), recorded);
     EXPECT_EQ(ReadSetting("DownLoad.ini", "Install", "Complete"), "1");
     EXPECT_NE(DownloadState::Instance().phase.load(), DownloadPhase::Failed);
     bool logged = false;

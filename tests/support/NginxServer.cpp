@@ -62,7 +62,10 @@ bool Accepts(int port) {
 
 std::string NginxServer::Program() { return ::access(kNginx, X_OK) == 0 ? kNginx : std::string(); }
 
-NginxServer::NginxServer(std::string root, Options options) : root_(std::move(root)), options_(options) { Start(); }
+NginxServer::NginxServer(std::string root, Options options)
+    : root_(std::move(root)), options_(std::move(options)) {
+  Start();
+}
 
 NginxServer::~NginxServer() { Stop(); }
 
@@ -93,7 +96,8 @@ void NginxServer::WriteConfiguration() const {
        << "  server {\n"
        << "    listen 127.0.0.1:" << port_ << ";\n"
        << "    root " << root_ << ";\n"
-       << (options_.ignoreRanges ? "    max_ranges 0;\n" : "") << "  }\n"
+       << (options_.ignoreRanges ? "    max_ranges 0;\n" : "") << "    " << options_.directives << "\n"
+       << "  }\n"
        << "}\n";
   std::ofstream(dir + "/nginx.conf") << conf.str();
 }
@@ -181,6 +185,15 @@ std::vector<std::string> NginxServer::AccessLog(size_t expectedLines) const {
     }
     std::this_thread::sleep_for(kPollInterval);
   }
+}
+
+int NginxServer::Requests(const std::string& method, const std::string& path) const {
+  const std::string start = method + " " + path + " ";
+  int count = 0;
+  for (const std::string& line : AccessLog()) {
+    count += line.rfind(start, 0) == 0 ? 1 : 0;
+  }
+  return count;
 }
 
 void SetModificationTime(const std::string& path, long seconds) {

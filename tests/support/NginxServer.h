@@ -24,6 +24,8 @@ class NginxServer {
   struct Options {
     // "max_ranges 0": a Range is ignored and the whole file comes with 200, as many CDNs do.
     bool ignoreRanges = false;
+    // Added to the server block as they are, for example "limit_rate 1m;".
+    std::string directives{};
   };
 
   // The nginx program, or empty when it is not installed (skip the test then).
@@ -45,6 +47,9 @@ class NginxServer {
   // The access log's lines. nginx writes a line only after the answer has gone out, so a client may
   // be done before its line is there: waits (at most 10 s) until at least `expectedLines` are.
   [[nodiscard]] std::vector<std::string> AccessLog(size_t expectedLines = 0) const;
+  // How many requests with `method` ("GET", "HEAD") for `path` ("/name") the access log holds now
+  // (a request whose answer is still going out is not there yet).
+  [[nodiscard]] int Requests(const std::string& method, const std::string& path) const;
 
  private:
   void Start();
