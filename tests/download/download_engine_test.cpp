@@ -293,8 +293,9 @@ TEST_F(DownloadEngineTest, AFailedUnpackingEndsClearlyAndTheNextStartGetsPastIt)
     std::filesystem::remove_all(InFolder("data"));
     WriteFile(InFolder("game_package.zip"), c.cache);
     WriteSetting("GameConfig.ini", "Login", "FileTotalSize", std::to_string(package.size()));
-    // A validator recorded beside the size goes with the package it describes.
-    WriteSetting("GameConfig.ini", "Login", "FileValidator", c.packageKept ? "" : "\"5f1c-10200\"");
+    // What an earlier run recorded for the package on disk: its size, and no validator, since the
+    // account server's package carries none (a differing validator would drop the file at the probe).
+    WriteSetting("GameConfig.ini", "Login", "FileValidator", "");
     WriteSetting("GameConfig.ini", "Login", "FullPackage", c.shipped ? "1" : "0");
     WriteSetting("DownLoad.ini", "Install", "Complete", "0");
     if (c.fileInTheWay) {
