@@ -5,7 +5,6 @@
 #include <openssl/x509.h>
 
 #include <cctype>
-#include <charconv>
 #include <string_view>
 
 #include "base/CSdkLogger.h"
@@ -15,7 +14,6 @@ namespace orrin::net {
 
 namespace {
 
-constexpr long kPartialContent = 206;
 constexpr const char* kWebProtocols = "http,https";
 constexpr const char* kEncryptedProtocols = "https";
 
@@ -33,25 +31,6 @@ CURLcode UseSharedTrust(CURL* handle, void* sslContext, void* caFile) {
   }
   SSL_CTX_set_cert_store(context, store);  // the context takes over the reference
   return CURLE_OK;
-}
-
-bool RefusesAnswer(FileSink& sink) {
-  if (sink.rangeHandle == nullptr || sink.checked) {
-    return false;
-  }
-  sink.checked = true;
-  long status = 0;
-  curl_easy_getinfo(sink.rangeHandle, CURLINFO_RESPONSE_CODE, &status);
-  if (status != kPartialContent) {
-    SDK_LOG_ERROR("Ranged download: the server answered %ld instead of partial content", status);
-    return true;
-  }
-  if (!sink.hasRangeStart || sink.rangeStart != sink.expectedStart) {
-    SDK_LOG_ERROR("Ranged download: the partial content does not start at byte %llu",
-                  static_cast<unsigned long long>(sink.expectedStart));
-    return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -124,48 +103,9 @@ size_t AppendWithinRoom(char* data, size_t size, size_t count, void* target) {
   return bytes;
 }
 
-size_t RecordContentRange(char* data, size_t size, size_t count, void* sink) {
-  const size_t bytes = size * count;
-  auto* fileSink = static_cast<FileSink*>(sink);
-  if (fileSink == nullptr) {
-    return bytes;
-  }
-  const std::string_view line(data, bytes);
-  if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
-    fileSink->hasRangeStart = false;
-    return bytes;
-  }
-  constexpr std::string_view kName = "content-range:";
-  if (line.size() < kName.size()) {
-    return bytes;
-  }
-  for (size_t i = 0; i < kName.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(line[i])) != kName[i]) {
-      return bytes;
-    }
-  }
-  // "bytes <first>-<last>/<length>"
-  std::string_view value = line.substr(kName.size());
-  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
-    value.remove_prefix(1);
-  }
-  constexpr std::string_view kUnit = "bytes ";
-  if (value.substr(0, kUnit.size()) != kUnit) {
-    return bytes;
-  }
-  value.remove_prefix(kUnit.size());
-  uint64_t first = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), first);
-  if (error == std::errc() && end != value.data() + value.size() && *end == '-') {
-    fileSink->hasRangeStart = true;
-    fileSink->rangeStart = first;
-  }
-  return bytes;
-}
-
 size_t WriteToFile(char* data, size_t size, size_t count, void* sink) {
   auto* fileSink = static_cast<FileSink*>(sink);
-  if (fileSink == nullptr || fileSink->file == nullptr || RefusesAnswer(*fileSink)) {
+  if (fileSink == nullptr || fileSink->file == nullptr) {
     return 0;
   }
   return std::fwrite(data, 1, size * count, fileSink->file);

@@ -57,24 +57,10 @@ size_t AppendWithinRoom(char* data, size_t size, size_t count, void* target);
 // Where a download writes its body.
 struct FileSink {
   std::FILE* file = nullptr;
-  // When set, only a 206 (partial content) answer is written: a server that ignores the Range of a
-  // resumed download would otherwise have its whole body appended after the bytes already there.
-  CURL* rangeHandle = nullptr;
-  // The first byte the ranged answer must start at: a 206 whose Content-Range names another start
-  // would put its bytes at the wrong place in the file, so it is refused as well.
-  uint64_t expectedStart = 0;
-  // The start of the Content-Range of the answer being received (RecordContentRange), if it had one.
-  bool hasRangeStart = false;
-  uint64_t rangeStart = 0;
-  bool checked = false;  // the status has been checked
 };
 
-// CURLOPT_HEADERFUNCTION for a FileSink: notes the start of the answer's Content-Range. A new status
-// line (a redirect's next answer) forgets what an earlier answer said.
-size_t RecordContentRange(char* data, size_t size, size_t count, void* sink);
-
 // CURLOPT_WRITEFUNCTION writing to the FileSink behind `sink`. Returns the number of bytes written;
-// 0 (which aborts the transfer) without a file or for a refused answer.
+// 0 (which aborts the transfer) without a file.
 size_t WriteToFile(char* data, size_t size, size_t count, void* sink);
 
 }  // namespace orrin::net
