@@ -15,6 +15,7 @@
 #include "platform/ProfileFile.h"
 #include "session/CSessionMgr.h"
 #include "support/RecordingListener.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
 
 namespace orrin::session {
@@ -97,28 +98,6 @@ TEST_F(TokenStoreTest, UnusableCacheGivesAnEmptyToken) {
   EXPECT_NE(Log().find("GetTokenFromIni: token loaded, empty=yes"), std::string::npos);
 }
 
-// Sets an environment variable for one scope and restores the previous value afterwards.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (previous_) {
-      setenv(name_, previous_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
-
 // A cache written under one key and read under another: copied from another user, or the key
 // file was replaced. The player logs in once more; nothing fails and the next login caches anew.
 TEST_F(TokenStoreTest, CacheFromAnotherKeyReadsAsNoToken) {
@@ -138,13 +117,13 @@ TEST_F(TokenStoreTest, CacheFromAnotherKeyReadsAsNoToken) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     {
-      const ScopedVariable writerHome("XDG_DATA_HOME", writer.Path());
+      const test::ScopedEnvironmentVariable writerHome("XDG_DATA_HOME", writer.Path());
       session_.UpdateToken("written-under-the-first-key");
     }
     const std::string cached = CachedValue();
     ASSERT_FALSE(cached.empty());
 
-    const ScopedVariable readerKey(c.readerVariable, c.readerValue);
+    const test::ScopedEnvironmentVariable readerKey(c.readerVariable, c.readerValue);
     EXPECT_EQ(session_.GetTokenFromIni(), "");
     EXPECT_EQ(session_.TokenLine(), "");
     EXPECT_EQ(CachedValue(), cached) << "reading leaves the file as it was";

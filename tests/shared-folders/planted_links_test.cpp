@@ -23,6 +23,7 @@
 #include "platform/DesktopEntries.h"
 #include "platform/MachineIdCache.h"
 #include "platform/ProfileFile.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
 #include "ui/pay/MakeQrPng.h"
 
@@ -36,30 +37,6 @@ using test::WriteFile;
 constexpr uid_t kOtherUser = 65534;  // nobody
 constexpr const char* kVictimText = "another user's own text\n";
 constexpr mode_t kVictimMode = 0640;
-
-// Sets an environment variable for one scope and puts the previous state back afterwards.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-      previous_ = old;
-    }
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (previous_) {
-      setenv(name_, previous_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
 
 // What the writer must do at the planted name.
 enum class Outcome {
@@ -192,8 +169,8 @@ TEST_F(PlantedLinks, NoWriterFollowsALinkAnotherUserPlanted) {
     const Folders folders{game, game.File("data"), game.File("cache")};
     ASSERT_TRUE(std::filesystem::create_directories(folders.data));
     ASSERT_TRUE(std::filesystem::create_directories(folders.cache));
-    const ScopedVariable dataHome("XDG_DATA_HOME", folders.data);
-    const ScopedVariable cacheHome("XDG_CACHE_HOME", folders.cache);
+    const test::ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", folders.data);
+    const test::ScopedEnvironmentVariable cacheHome("XDG_CACHE_HOME", folders.cache);
     const std::string planted = c.plantedAt(folders);
     if (c.outcome == Outcome::Refused && planted == keyFile(folders)) {
       // The folder is the user's own and private; only the file in it is planted.
@@ -242,7 +219,7 @@ TEST_F(PlantedLinks, NoWriterFollowsALinkAnotherUserPlanted) {
 // neither narrowed nor used: its mode stays, no key goes into it, and the cache stays off.
 TEST_F(PlantedLinks, TokenKeyFolderOfAnotherUserIsLeftAlone) {
   TempDir data;
-  const ScopedVariable dataHome("XDG_DATA_HOME", data.Path());
+  const test::ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", data.Path());
   const std::string folder = data.File("OrrinGameSDK");
   ASSERT_TRUE(std::filesystem::create_directory(folder));
   ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);

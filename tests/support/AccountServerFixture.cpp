@@ -9,26 +9,6 @@
 
 namespace orrin::test {
 
-ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name, const std::optional<std::string>& value)
-    : name_(std::move(name)) {
-  if (const char* previous = std::getenv(name_.c_str())) {
-    previous_ = previous;
-  }
-  if (value) {
-    setenv(name_.c_str(), value->c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
-}
-
-ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
-  if (previous_) {
-    setenv(name_.c_str(), previous_->c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
-}
-
 ScopedLogCapture::ScopedLogCapture() {
   orrin::base::CSdkLogger::Instance().SetLogDirectory(orrin::base::Utf8ToWide(dir_.Path()));
   orrin::base::CSdkLogger::Instance().SetEnabled(true);

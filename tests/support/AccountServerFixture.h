@@ -10,22 +10,10 @@
 #include <vector>
 
 #include "AccountServer.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
 
 namespace orrin::test {
-
-// Sets (or, with nullopt, removes) an environment variable for the lifetime of this object.
-class ScopedEnvironmentVariable {
- public:
-  ScopedEnvironmentVariable(std::string name, const std::optional<std::string>& value);
-  ~ScopedEnvironmentVariable();
-  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
-  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
 
 // Switches the SDK log on into a temporary folder for the lifetime of this object.
 class ScopedLogCapture {

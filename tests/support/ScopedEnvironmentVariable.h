@@ -1,0 +1,22 @@
+#pragma once
+// Sets (or, with nullopt, removes) an environment variable for the lifetime of this object and
+// puts the previous state back afterwards. The environment is the process's: one thread at a time.
+
+#include <optional>
+#include <string>
+
+namespace orrin::test {
+
+class ScopedEnvironmentVariable {
+ public:
+  ScopedEnvironmentVariable(std::string name, const std::optional<std::string>& value);
+  ~ScopedEnvironmentVariable();
+  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
+}  // namespace orrin::test
