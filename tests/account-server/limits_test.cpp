@@ -172,7 +172,10 @@ TEST(ServerLimitsTest, TricklingClientsAreCutWhileRealRequestsAreAnswered) {
     if (client.wait_until(watchdog) != std::future_status::ready) stop = true;
   }
   stop = true;
-  const milliseconds slack = config.limits.requestDeadline + config.limits.readTimeout + milliseconds(3000);
+  // The slack covers a loaded machine and the sanitizer builds (under ThreadSanitizer a cut client was
+  // measured at 5.5 s with two test programs beside it); a client that is never cut is held until
+  // the 30 s watchdog.
+  const milliseconds slack = config.limits.requestDeadline + config.limits.readTimeout + milliseconds(6000);
   for (auto& client : slow) {
     const milliseconds held = client.get();
     EXPECT_GT(held, milliseconds::zero()) << "the slow client could not open its connection";
