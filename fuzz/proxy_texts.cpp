@@ -63,13 +63,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 orrin::net::SettingsFromProxyServer(!flag, proxyServer), std::string(bypass));
   const std::string host = orrin::net::UrlHost(url);
   for (const std::string& target : {host, url}) {
-    const orrin::net::ProxyChoice choice = orrin::net::ChooseProxy(source, target);
-    // A text that is only a scheme ("https://") leaves a kind with an empty proxy text, which
-    // libcurl reads as a direct connection; no proxy kind never comes with a text.
-    ORRIN_FUZZ_CHECK(choice.kind != orrin::net::ProxyKind::None || choice.proxy.empty());
-    if (orrin::net::BypassesProxy(target, bypass)) {
-      ORRIN_FUZZ_CHECK(choice.kind == orrin::net::ProxyKind::None);
+    for (const auto scheme : {orrin::net::TargetScheme::Http, orrin::net::TargetScheme::Https}) {
+      const orrin::net::ProxyChoice choice = orrin::net::ChooseProxy(source, target, scheme);
+      // A text that is only a scheme ("https://") leaves a kind with an empty proxy text, which
+      // libcurl reads as a direct connection; no proxy kind never comes with a text.
+      ORRIN_FUZZ_CHECK(choice.kind != orrin::net::ProxyKind::None || choice.proxy.empty());
+      if (orrin::net::BypassesProxy(target, bypass)) {
+        ORRIN_FUZZ_CHECK(choice.kind == orrin::net::ProxyKind::None);
+      }
     }
+  }
+  // The choice for a whole address follows the same rules for the address's own host.
+  const orrin::net::ProxyChoice forUrl = orrin::net::ChooseProxyForUrl(source, url);
+  ORRIN_FUZZ_CHECK(forUrl.kind != orrin::net::ProxyKind::None || forUrl.proxy.empty());
+  if (!host.empty() && orrin::net::BypassesProxy(host, bypass)) {
+    ORRIN_FUZZ_CHECK(forUrl.kind == orrin::net::ProxyKind::None);
   }
   return 0;
 }
