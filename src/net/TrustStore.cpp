@@ -12,6 +12,7 @@
 
 #include "base/CSdkLogger.h"
 #include "base/Mutex.h"
+#include "net/SystemRoots.h"
 
 namespace orrin::net {
 
@@ -49,12 +50,6 @@ struct KeptStore {
   X509_STORE* store = nullptr;  // one reference held by the cache
 };
 
-// Where libcurl finds the system's roots; read once.
-struct SystemRoots {
-  std::string file;
-  std::string directory;
-};
-
 class StoreCache {
  public:
   X509_STORE* Acquire(CURL* handle, const std::string& extraCaFile) ORRIN_EXCLUDES(mutex_) {
@@ -71,7 +66,7 @@ class StoreCache {
     if (!roots_) {
       roots_ = FindSystemRoots(handle);
     }
-    X509_STORE* store = Build(*roots_, extraCaFile);
+    X509_STORE* store = TrustStore::NewStore(*roots_, extraCaFile);
     if (store == nullptr || X509_STORE_up_ref(store) != 1) {
       X509_STORE_free(store);
       return nullptr;
@@ -88,53 +83,25 @@ class StoreCache {
   uint64_t Builds() const { return builds_.load(); }
 
  private:
-  static SystemRoots FindSystemRoots(CURL* handle) {
-    SystemRoots roots;
+  static SystemRootLocations FindSystemRoots(CURL* handle) {
+    SystemRootLocations roots;
     if (handle == nullptr) {
       return roots;
     }
     const char* file = nullptr;
     const char* directory = nullptr;
     if (curl_easy_getinfo(handle, CURLINFO_CAINFO, &file) == CURLE_OK && file != nullptr) {
-      roots.file = file;
+      roots.bundleFile = file;
     }
     if (curl_easy_getinfo(handle, CURLINFO_CAPATH, &directory) == CURLE_OK && directory != nullptr) {
-      roots.directory = directory;
+      roots.hashedDirectory = directory;
     }
     return roots;
   }
 
-  static X509_STORE* Build(const SystemRoots& roots, const std::string& extraCaFile) {
-    X509_STORE* store = X509_STORE_new();
-    if (store == nullptr) {
-      return nullptr;
-    }
-    // The system's roots as libcurl would load them; OpenSSL's own defaults when libcurl names none.
-    bool systemLoaded = false;
-    if (!roots.file.empty()) {
-      systemLoaded = X509_STORE_load_file(store, roots.file.c_str()) == 1 || systemLoaded;
-    }
-    if (!roots.directory.empty()) {
-      systemLoaded = X509_STORE_load_path(store, roots.directory.c_str()) == 1 || systemLoaded;
-    }
-    if (roots.file.empty() && roots.directory.empty()) {
-      systemLoaded = X509_STORE_set_default_paths(store) == 1;
-    }
-    if (!systemLoaded) {
-      SDK_LOG_WARN("TLS: the system's trusted roots could not be loaded");
-    }
-    ERR_clear_error();
-    if (!extraCaFile.empty() && X509_STORE_load_file(store, extraCaFile.c_str()) != 1) {
-      ERR_clear_error();
-      X509_STORE_free(store);
-      return nullptr;
-    }
-    return store;
-  }
-
   base::Mutex mutex_;
   std::deque<KeptStore> stores_ ORRIN_GUARDED_BY(mutex_);
-  std::optional<SystemRoots> roots_ ORRIN_GUARDED_BY(mutex_);
+  std::optional<SystemRootLocations> roots_ ORRIN_GUARDED_BY(mutex_);
   std::atomic<uint64_t> builds_{0};
 };
 
@@ -145,6 +112,22 @@ StoreCache& Cache() {
 }
 
 }  // namespace
+
+x509_store_st* TrustStore::NewStore(const SystemRootLocations& roots, const std::string& extraCaFile) {
+  X509_STORE* store = X509_STORE_new();
+  if (store == nullptr) {
+    return nullptr;
+  }
+  if (!AddSystemRoots(store, roots)) {
+    SDK_LOG_WARN("TLS: the system's trusted roots could not be loaded");
+  }
+  if (!extraCaFile.empty() && X509_STORE_load_file(store, extraCaFile.c_str()) != 1) {
+    ERR_clear_error();
+    X509_STORE_free(store);
+    return nullptr;
+  }
+  return store;
+}
 
 x509_store_st* TrustStore::Acquire(void* curlHandle, const std::string& extraCaFile) {
   return Cache().Acquire(static_cast<CURL*>(curlHandle), extraCaFile);

@@ -53,6 +53,8 @@ std::string ReadProfileString(const std::string& path, const std::string& sectio
   return FindProfileValue(*text, section, key).value_or(std::string());
 }
 
+std::string ReadProfileText(const std::string& path) { return ReadWholeFile(path).value_or(std::string()); }
+
 bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value, FileAccess access) {
   if (!IsWritableProfileEntry(section, key, value)) {

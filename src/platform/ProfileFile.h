@@ -19,6 +19,11 @@ enum class FileAccess {
 [[nodiscard]] std::string ReadProfileString(const std::string& path, const std::string& section,
                                             const std::string& key);
 
+// The whole text of the settings file at `path`, for a caller that reads several values of one
+// file at one moment (FindProfileValue in ProfileText.h): one read instead of one per value.
+// Empty when the file is missing or unreadable, which reads as a file without entries.
+[[nodiscard]] std::string ReadProfileText(const std::string& path);
+
 // Sets [section] key to `value`. The file is replaced atomically through a fresh temporary file
 // (SafeFiles.h), so a crash never leaves a half written file behind and a link planted at the path
 // is replaced, not followed. Returns false (errno set) when the file exists but cannot be read, when

@@ -1,0 +1,249 @@
+// Initialisation as a game sees it, CreateQVRGameSDK to OnInitResult(true), against a bare libcurl
+// program making the same two requests, side by side.
+//
+//   bench_startup [rounds=15]
+//
+// The trust store, libcurl's global state and the machine identifier belong to the process, so
+// every measurement runs in a fresh process: this program starts the account server in-process on
+// 127.0.0.1 and plays each round by starting itself twice, once per side, in alternating order.
+// Each child times only its own work (not the program's start) and prints it.
+//   sdk   CreateQVRGameSDK through the exports with the server's CA as extra CA file, the real
+//         skin folder and a "GameConfig.ini" beside the game, headless windows, until the
+//         listener hears OnInitResult(true);
+//   bare  curl_global_init, one easy handle trusting a hashed directory that holds the system's
+//         roots and the server's CA (CURLOPT_CAPATH, libcurl's cheapest start), then the two
+//         requests of the initialisation as the client sends them: the multipart form of the
+//         common fields and "local_time" to "/sdk/init" and to "/account/negotiate", on one
+//         kept-alive connection.
+// A first round of each side is not counted (it writes the machine id cache and warms the disk
+// cache). Prints each side's median and spread and the ratio sdk / bare.
+
+#include <curl/curl.h>
+#include <dirent.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "OrrinGameSDK.h"
+#include "base/Text.h"
+#include "platform/ProgramFolders.h"
+#include "support/RecordingListener.h"
+
+namespace {
+
+using orrin::bench::Median;
+using orrin::bench::Quantile;
+
+constexpr const char* kChildResult = "startup-ms=";
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+std::string Option(int argc, char** argv, const std::string& key) {
+  const std::string prefix = key + "=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument.rfind(prefix, 0) == 0) return argument.substr(prefix.size());
+  }
+  return {};
+}
+
+void Put(char16_t* field, size_t capacity, const std::string& utf8) {
+  orrin::base::CopyToFixedField(field, capacity, orrin::base::Utf8ToUtf16(utf8), capacity - 1);
+}
+
+// ---- the SDK side -------------------------------------------------------------------------------
+
+double TimeSdkInit(const std::string& url, const std::string& game) {
+  const orrin::platform::ScopedHostFolder hostFolder(game + "/");
+  orrin::test::RecordingListener listener;
+  auto config = std::make_unique<SdkInitConfig>();
+  config->listener = &listener;
+  Put(config->GameId, 64, "bench-game");
+  Put(config->PackageName, 64, "bench.package");
+  Put(config->UrlRoot, 128, url);
+  Put(config->uiResourcePath, 128, ORRIN_SKIN_FOLDER);
+  const auto start = std::chrono::steady_clock::now();
+  CreateQVRGameSDK(config.get());
+  if (!listener.WaitForCall("OnInitResult(true)")) Fail("the SDK's initialisation did not succeed");
+  return orrin::bench::SecondsSince(start) * 1e3;
+}
+
+// ---- the bare side ------------------------------------------------------------------------------
+
+size_t Collect(char* data, size_t size, size_t count, void* target) {
+  static_cast<std::string*>(target)->append(data, size * count);
+  return size * count;
+}
+
+std::string LocalTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32] = {};
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+bool BarePost(CURL* handle, const std::string& url) {
+  curl_mime* form = curl_mime_init(handle);
+  const std::string localTime = LocalTime();
+  const std::pair<const char*, const char*> fields[] = {
+      {"os_type", "3"},   {"package_name", "bench.package"}, {"game_id", "bench-game"}, {"server_id", "1"},
+      {"region", "cn"},   {"device_id", "bench-device"},     {"platform", "guanwang"},  {"local_time", localTime.c_str()}};
+  for (const auto& [name, value] : fields) {
+    curl_mimepart* part = curl_mime_addpart(form);
+    curl_mime_name(part, name);
+    curl_mime_data(part, value, CURL_ZERO_TERMINATED);
+  }
+  std::string body;
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_MIMEPOST, form);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+  const CURLcode result = curl_easy_perform(handle);
+  curl_mime_free(form);
+  return result == CURLE_OK && body.find("\"errno\":0") != std::string::npos;
+}
+
+double TimeBareInit(const std::string& url, const std::string& hashedDirectory) {
+  const auto start = std::chrono::steady_clock::now();
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) Fail("curl_global_init");
+  CURL* handle = curl_easy_init();
+  if (handle == nullptr) Fail("curl_easy_init");
+  curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(handle, CURLOPT_CAPATH, hashedDirectory.c_str());
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Collect);
+  if (!BarePost(handle, url + "/sdk/init") || !BarePost(handle, url + "/account/negotiate")) {
+    Fail("a bare request did not succeed");
+  }
+  const double ms = orrin::bench::SecondsSince(start) * 1e3;
+  curl_easy_cleanup(handle);
+  return ms;
+}
+
+// ---- the parent ---------------------------------------------------------------------------------
+
+// Hash names of the system's directory linked into `directory`, then the server's CA under the
+// next free name of its subject hash: what `openssl rehash` would make of both together.
+void MakeHashedDirectory(const std::string& directory, const std::string& serverCaFile) {
+  std::filesystem::create_directories(directory);
+  std::string systemDirectory = "/etc/ssl/certs";
+  if (CURL* handle = curl_easy_init()) {
+    const char* path = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_CAPATH, &path) == CURLE_OK && path != nullptr) systemDirectory = path;
+    curl_easy_cleanup(handle);
+  }
+  size_t linked = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(systemDirectory)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < 10 || name[8] != '.' || name.find_first_not_of("0123456789abcdef") != 8) continue;
+    std::filesystem::create_symlink(std::filesystem::canonical(entry.path()), directory + "/" + name);
+    ++linked;
+  }
+  if (linked == 0) Fail("the system has no hashed CA directory at " + systemDirectory);
+  FILE* file = std::fopen(serverCaFile.c_str(), "r");
+  X509* ca = file == nullptr ? nullptr : PEM_read_X509(file, nullptr, nullptr, nullptr);
+  if (file != nullptr) std::fclose(file);
+  if (ca == nullptr) Fail("cannot read the server's CA");
+  char hash[9] = {};
+  std::snprintf(hash, sizeof hash, "%08lx", X509_subject_name_hash(ca));
+  X509_free(ca);
+  for (int sequence = 0;; ++sequence) {
+    const std::string name = directory + "/" + hash + "." + std::to_string(sequence);
+    if (!std::filesystem::exists(std::filesystem::symlink_status(name))) {
+      std::filesystem::copy_file(serverCaFile, name);
+      return;
+    }
+  }
+}
+
+double RunChild(const std::string& self, const std::string& arguments) {
+  FILE* child = ::popen(("'" + self + "' " + arguments).c_str(), "r");
+  if (child == nullptr) Fail("cannot start a child");
+  std::string output;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, child) != nullptr) output += buffer;
+  if (::pclose(child) != 0) Fail("a child failed: " + arguments);
+  const size_t at = output.rfind(kChildResult);
+  if (at == std::string::npos) Fail("a child printed no result: " + arguments);
+  return std::strtod(output.c_str() + at + std::string(kChildResult).size(), nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string side = Option(argc, argv, "side");
+  if (side == "sdk" || side == "bare") {
+    const std::string url = Option(argc, argv, "url");
+    const double ms = side == "sdk" ? TimeSdkInit(url, Option(argc, argv, "game"))
+                                    : TimeBareInit(url, Option(argc, argv, "capath"));
+    std::printf("%s%.3f\n", kChildResult, ms);
+    std::fflush(stdout);
+    std::_Exit(0);  // the library's threads belong to a game that ends here
+  }
+
+  const long rounds = orrin::bench::Argument(argc, argv, "rounds", 15);
+  orrin::bench::ScratchDir scratch;
+  const std::string game = scratch.Path() + "/game";
+  const std::string home = scratch.Path() + "/home";
+  const std::string hashed = scratch.Path() + "/capath";
+  std::filesystem::create_directories(game);
+  std::filesystem::create_directories(home);
+  for (const char* variable : {"HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+    setenv(variable, home.c_str(), 1);
+  }
+  setenv("ORRIN_UI_BACKEND", "headless", 1);
+  auto server = orrin::bench::StartServer(scratch.Path() + "/server");
+  setenv("ORRIN_CA_FILE", server->CaFile().c_str(), 1);
+  MakeHashedDirectory(hashed, server->CaFile());
+  std::ofstream(game + "/GameConfig.ini") << "[Login]\nGameId=bench-game\nPackageName=bench.package\nUrlRoot="
+                                         << server->BaseUrl() << "\n";
+
+  char self[4096] = {};
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) Fail("cannot find this program");
+  const std::string sdkArguments = "side=sdk url=" + server->BaseUrl() + " game='" + game + "'";
+  const std::string bareArguments = "side=bare url=" + server->BaseUrl() + " capath='" + hashed + "'";
+
+  (void)RunChild(self, sdkArguments);
+  (void)RunChild(self, bareArguments);
+  std::vector<double> sdk, bare, ratios;
+  for (long round = 0; round < rounds; ++round) {
+    double sdkMs = 0;
+    double bareMs = 0;
+    if (round % 2 == 0) {
+      sdkMs = RunChild(self, sdkArguments);
+      bareMs = RunChild(self, bareArguments);
+    } else {
+      bareMs = RunChild(self, bareArguments);
+      sdkMs = RunChild(self, sdkArguments);
+    }
+    sdk.push_back(sdkMs);
+    bare.push_back(bareMs);
+    ratios.push_back(sdkMs / bareMs);
+  }
+  std::printf("Start-up: CreateQVRGameSDK to OnInitResult(true) against bare libcurl doing /sdk/init and "
+              "/account/negotiate, %ld interleaved rounds, a fresh process per measurement (in-process server)\n",
+              rounds);
+  auto print = [](const char* name, const std::vector<double>& values) {
+    std::printf("  %-13s median %.2f ms  (min %.2f, max %.2f)\n", name, Median(values), Quantile(values, 0),
+                Quantile(values, 1));
+  };
+  print("SDK", sdk);
+  print("bare libcurl", bare);
+  std::printf("  ratio SDK/bare: %.2fx of the medians; per round median %.2fx (min %.2f, max %.2f)  goal <= 1.30x\n",
+              Median(sdk) / Median(bare), Median(ratios), Quantile(ratios, 0), Quantile(ratios, 1));
+  server->Stop();
+  return 0;
+}
