@@ -5,18 +5,22 @@
 //
 // The trust store, libcurl's global state and the machine identifier belong to the process, so
 // every measurement runs in a fresh process: this program starts the account server in-process on
-// 127.0.0.1 and plays each round by starting itself twice, once per side, in alternating order.
-// Each child times only its own work (not the program's start) and prints it.
-//   sdk   CreateQVRGameSDK through the exports with the server's CA as extra CA file, the real
-//         skin folder and a "GameConfig.ini" beside the game, headless windows, until the
-//         listener hears OnInitResult(true);
-//   bare  curl_global_init, one easy handle trusting a hashed directory that holds the system's
-//         roots and the server's CA (CURLOPT_CAPATH, libcurl's cheapest start), then the two
-//         requests of the initialisation as the client sends them: the multipart form of the
-//         common fields and "local_time" to "/sdk/init" and to "/account/negotiate", on one
-//         kept-alive connection.
+// 127.0.0.1 and plays each round by starting one process per side, in alternating order. Each
+// child times only its own work (not the program's start) and prints it.
+//   sdk   this program again: CreateQVRGameSDK through the exports with the server's CA as extra
+//         CA file, the real skin folder and a "GameConfig.ini" beside the game, headless windows,
+//         until the listener hears OnInitResult(true). The library's load-time set-up (OpenSSL's
+//         initialisation, which reads OpenSSL's configuration file) ran at the program's start
+//         and is not in the window, as it is not for a game that loaded the library earlier;
+//   bare  bench_startup_bare beside this program, which links libcurl alone: curl_global_init
+//         (which reads OpenSSL's configuration file, inside its window), one easy handle trusting
+//         a hashed directory that holds the system's roots and the server's CA (CURLOPT_CAPATH,
+//         libcurl's cheapest start), then the two requests of the initialisation as the client
+//         sends them: the multipart form of the common fields and "local_time" to "/sdk/init" and
+//         to "/account/negotiate", on one kept-alive connection.
 // A first round of each side is not counted (it writes the machine id cache and warms the disk
-// cache). Prints each side's median and spread and the ratio sdk / bare.
+// cache). Prints each side's median wall time and spread, the CPU time the child spent in that
+// window (all its threads; steadier than wall time on a shared machine), and the ratios sdk / bare.
 
 #include <curl/curl.h>
 #include <dirent.h>
@@ -26,7 +30,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -44,6 +47,13 @@ using orrin::bench::Median;
 using orrin::bench::Quantile;
 
 constexpr const char* kChildResult = "startup-ms=";
+constexpr const char* kChildCpu = "cpu-ms=";
+
+// What a child measured: the wall time of its work and the CPU time all its threads spent on it.
+struct Measurement {
+  double wallMs = 0;
+  double cpuMs = 0;
+};
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "bench: %s\n", what.c_str());
@@ -65,7 +75,7 @@ void Put(char16_t* field, size_t capacity, const std::string& utf8) {
 
 // ---- the SDK side -------------------------------------------------------------------------------
 
-double TimeSdkInit(const std::string& url, const std::string& game) {
+[[gnu::noinline]] Measurement TimeSdkInit(const std::string& url, const std::string& game) {
   const orrin::platform::ScopedHostFolder hostFolder(game + "/");
   orrin::test::RecordingListener listener;
   auto config = std::make_unique<SdkInitConfig>();
@@ -74,62 +84,11 @@ double TimeSdkInit(const std::string& url, const std::string& game) {
   Put(config->PackageName, 64, "bench.package");
   Put(config->UrlRoot, 128, url);
   Put(config->uiResourcePath, 128, ORRIN_SKIN_FOLDER);
+  const double cpuStart = orrin::bench::CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   CreateQVRGameSDK(config.get());
   if (!listener.WaitForCall("OnInitResult(true)")) Fail("the SDK's initialisation did not succeed");
-  return orrin::bench::SecondsSince(start) * 1e3;
-}
-
-// ---- the bare side ------------------------------------------------------------------------------
-
-size_t Collect(char* data, size_t size, size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
-}
-
-std::string LocalTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32] = {};
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
-
-bool BarePost(CURL* handle, const std::string& url) {
-  curl_mime* form = curl_mime_init(handle);
-  const std::string localTime = LocalTime();
-  const std::pair<const char*, const char*> fields[] = {
-      {"os_type", "3"},   {"package_name", "bench.package"}, {"game_id", "bench-game"}, {"server_id", "1"},
-      {"region", "cn"},   {"device_id", "bench-device"},     {"platform", "guanwang"},  {"local_time", localTime.c_str()}};
-  for (const auto& [name, value] : fields) {
-    curl_mimepart* part = curl_mime_addpart(form);
-    curl_mime_name(part, name);
-    curl_mime_data(part, value, CURL_ZERO_TERMINATED);
-  }
-  std::string body;
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_MIMEPOST, form);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
-  const CURLcode result = curl_easy_perform(handle);
-  curl_mime_free(form);
-  return result == CURLE_OK && body.find("\"errno\":0") != std::string::npos;
-}
-
-double TimeBareInit(const std::string& url, const std::string& hashedDirectory) {
-  const auto start = std::chrono::steady_clock::now();
-  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) Fail("curl_global_init");
-  CURL* handle = curl_easy_init();
-  if (handle == nullptr) Fail("curl_easy_init");
-  curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
-  curl_easy_setopt(handle, CURLOPT_CAPATH, hashedDirectory.c_str());
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Collect);
-  if (!BarePost(handle, url + "/sdk/init") || !BarePost(handle, url + "/account/negotiate")) {
-    Fail("a bare request did not succeed");
-  }
-  const double ms = orrin::bench::SecondsSince(start) * 1e3;
-  curl_easy_cleanup(handle);
-  return ms;
+  return {orrin::bench::SecondsSince(start) * 1e3, (orrin::bench::CpuSeconds() - cpuStart) * 1e3};
 }
 
 // ---- the parent ---------------------------------------------------------------------------------
@@ -168,27 +127,30 @@ void MakeHashedDirectory(const std::string& directory, const std::string& server
   }
 }
 
-double RunChild(const std::string& self, const std::string& arguments) {
-  FILE* child = ::popen(("'" + self + "' " + arguments).c_str(), "r");
+double NumberAfter(const std::string& output, const std::string& key, const std::string& command) {
+  const size_t at = output.rfind(key);
+  if (at == std::string::npos) Fail("a child printed no " + key + " " + command);
+  return std::strtod(output.c_str() + at + key.size(), nullptr);
+}
+
+Measurement RunChild(const std::string& command) {
+  FILE* child = ::popen(command.c_str(), "r");
   if (child == nullptr) Fail("cannot start a child");
   std::string output;
   char buffer[256];
   while (std::fgets(buffer, sizeof buffer, child) != nullptr) output += buffer;
-  if (::pclose(child) != 0) Fail("a child failed: " + arguments);
-  const size_t at = output.rfind(kChildResult);
-  if (at == std::string::npos) Fail("a child printed no result: " + arguments);
-  return std::strtod(output.c_str() + at + std::string(kChildResult).size(), nullptr);
+  if (::pclose(child) != 0) Fail("a child failed: " + command);
+  return {NumberAfter(output, kChildResult, command), NumberAfter(output, kChildCpu, command)};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string side = Option(argc, argv, "side");
-  if (side == "sdk" || side == "bare") {
+  if (side == "sdk") {
     const std::string url = Option(argc, argv, "url");
-    const double ms = side == "sdk" ? TimeSdkInit(url, Option(argc, argv, "game"))
-                                    : TimeBareInit(url, Option(argc, argv, "capath"));
-    std::printf("%s%.3f\n", kChildResult, ms);
+    const Measurement measured = TimeSdkInit(url, Option(argc, argv, "game"));
+    std::printf("%s%.3f %s%.3f\n", kChildResult, measured.wallMs, kChildCpu, measured.cpuMs);
     std::fflush(stdout);
     std::_Exit(0);  // the library's threads belong to a game that ends here
   }
@@ -213,37 +175,42 @@ int main(int argc, char** argv) {
   char self[4096] = {};
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) Fail("cannot find this program");
-  const std::string sdkArguments = "side=sdk url=" + server->BaseUrl() + " game='" + game + "'";
-  const std::string bareArguments = "side=bare url=" + server->BaseUrl() + " capath='" + hashed + "'";
+  const std::string program = std::string(self, static_cast<size_t>(length));
+  const std::string sdkCommand = "'" + program + "' side=sdk url=" + server->BaseUrl() + " game='" + game + "'";
+  const std::string bareCommand = "'" + program.substr(0, program.rfind('/') + 1) + "bench_startup_bare' " +
+                                  server->BaseUrl() + " '" + hashed + "'";
 
-  (void)RunChild(self, sdkArguments);
-  (void)RunChild(self, bareArguments);
-  std::vector<double> sdk, bare, ratios;
+  (void)RunChild(sdkCommand);
+  (void)RunChild(bareCommand);
+  std::vector<double> sdk, bare, ratios, sdkCpu, bareCpu;
   for (long round = 0; round < rounds; ++round) {
-    double sdkMs = 0;
-    double bareMs = 0;
+    Measurement sdkSide;
+    Measurement bareSide;
     if (round % 2 == 0) {
-      sdkMs = RunChild(self, sdkArguments);
-      bareMs = RunChild(self, bareArguments);
+      sdkSide = RunChild(sdkCommand);
+      bareSide = RunChild(bareCommand);
     } else {
-      bareMs = RunChild(self, bareArguments);
-      sdkMs = RunChild(self, sdkArguments);
+      bareSide = RunChild(bareCommand);
+      sdkSide = RunChild(sdkCommand);
     }
-    sdk.push_back(sdkMs);
-    bare.push_back(bareMs);
-    ratios.push_back(sdkMs / bareMs);
+    sdk.push_back(sdkSide.wallMs);
+    bare.push_back(bareSide.wallMs);
+    sdkCpu.push_back(sdkSide.cpuMs);
+    bareCpu.push_back(bareSide.cpuMs);
+    ratios.push_back(sdkSide.wallMs / bareSide.wallMs);
   }
   std::printf("Start-up: CreateQVRGameSDK to OnInitResult(true) against bare libcurl doing /sdk/init and "
               "/account/negotiate, %ld interleaved rounds, a fresh process per measurement (in-process server)\n",
               rounds);
-  auto print = [](const char* name, const std::vector<double>& values) {
-    std::printf("  %-13s median %.2f ms  (min %.2f, max %.2f)\n", name, Median(values), Quantile(values, 0),
-                Quantile(values, 1));
+  auto print = [](const char* name, const std::vector<double>& values, const std::vector<double>& cpu) {
+    std::printf("  %-13s median %.2f ms  (min %.2f, max %.2f); CPU of the process in that time: median %.2f ms\n",
+                name, Median(values), Quantile(values, 0), Quantile(values, 1), Median(cpu));
   };
-  print("SDK", sdk);
-  print("bare libcurl", bare);
+  print("SDK", sdk, sdkCpu);
+  print("bare libcurl", bare, bareCpu);
   std::printf("  ratio SDK/bare: %.2fx of the medians; per round median %.2fx (min %.2f, max %.2f)  goal <= 1.30x\n",
               Median(sdk) / Median(bare), Median(ratios), Quantile(ratios, 0), Quantile(ratios, 1));
+  std::printf("  CPU ratio SDK/bare: %.2fx of the medians\n", Median(sdkCpu) / Median(bareCpu));
   server->Stop();
   return 0;
 }
