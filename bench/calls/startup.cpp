@@ -5,25 +5,24 @@
 //
 // The trust store, libcurl's global state and the machine identifier belong to the process, so
 // every measurement runs in a fresh process: this program starts the account server in-process on
-// 127.0.0.1 and plays each round by starting one process per side, in alternating order. Each
-// child times only its own work (not the program's start) and prints it.
-//   sdk   this program again: CreateQVRGameSDK through the exports with the server's CA as extra
-//         CA file, the real skin folder and a "GameConfig.ini" beside the game, headless windows,
-//         until the listener hears OnInitResult(true). The library's load-time set-up (OpenSSL's
-//         initialisation, which reads OpenSSL's configuration file) ran at the program's start
-//         and is not in the window, as it is not for a game that loaded the library earlier;
-//   bare  bench_startup_bare beside this program, which links libcurl alone: curl_global_init
-//         (which reads OpenSSL's configuration file, inside its window), one easy handle trusting
-//         a hashed directory that holds the system's roots and the server's CA (CURLOPT_CAPATH,
-//         libcurl's cheapest start), then the two requests of the initialisation as the client
-//         sends them: the multipart form of the common fields and "local_time" to "/sdk/init" and
-//         to "/account/negotiate", on one kept-alive connection.
+// 127.0.0.1 and plays each round by starting one program per side, in alternating order. Each
+// child times only its own work (not its start) and prints it. Both programs sit beside this one.
+//   sdk   bench_startup_sdk, copied into the game's folder beside a "GameConfig.ini": it loads
+//         libOrrinGameSDK64.so with dlopen as a game does, then times CreateQVRGameSDK to
+//         OnInitResult(true) with the server's CA as extra CA file (ORRIN_CA_FILE), the real skin
+//         folder and headless windows;
+//   bare  bench_startup_bare, which links libcurl alone: curl_global_init, one easy handle
+//         trusting a hashed directory that holds the system's roots and the server's CA
+//         (CURLOPT_CAPATH, libcurl's cheapest start), then the two requests of the initialisation
+//         as the client sends them: the multipart form of the common fields and "local_time" to
+//         "/sdk/init" and to "/account/negotiate", on one kept-alive connection.
+// Neither program links anything that sets OpenSSL up before its window, so both read OpenSSL's
+// configuration file inside it, as a process does on its first use of OpenSSL.
 // A first round of each side is not counted (it writes the machine id cache and warms the disk
 // cache). Prints each side's median wall time and spread, the CPU time the child spent in that
 // window (all its threads; steadier than wall time on a shared machine), and the ratios sdk / bare.
 
 #include <curl/curl.h>
-#include <dirent.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <unistd.h>
@@ -36,10 +35,6 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "OrrinGameSDK.h"
-#include "base/Text.h"
-#include "platform/ProgramFolders.h"
-#include "support/RecordingListener.h"
 
 namespace {
 
@@ -59,39 +54,6 @@ struct Measurement {
   std::fprintf(stderr, "bench: %s\n", what.c_str());
   std::exit(1);
 }
-
-std::string Option(int argc, char** argv, const std::string& key) {
-  const std::string prefix = key + "=";
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument.rfind(prefix, 0) == 0) return argument.substr(prefix.size());
-  }
-  return {};
-}
-
-void Put(char16_t* field, size_t capacity, const std::string& utf8) {
-  orrin::base::CopyToFixedField(field, capacity, orrin::base::Utf8ToUtf16(utf8), capacity - 1);
-}
-
-// ---- the SDK side -------------------------------------------------------------------------------
-
-[[gnu::noinline]] Measurement TimeSdkInit(const std::string& url, const std::string& game) {
-  const orrin::platform::ScopedHostFolder hostFolder(game + "/");
-  orrin::test::RecordingListener listener;
-  auto config = std::make_unique<SdkInitConfig>();
-  config->listener = &listener;
-  Put(config->GameId, 64, "bench-game");
-  Put(config->PackageName, 64, "bench.package");
-  Put(config->UrlRoot, 128, url);
-  Put(config->uiResourcePath, 128, ORRIN_SKIN_FOLDER);
-  const double cpuStart = orrin::bench::CpuSeconds();
-  const auto start = std::chrono::steady_clock::now();
-  CreateQVRGameSDK(config.get());
-  if (!listener.WaitForCall("OnInitResult(true)")) Fail("the SDK's initialisation did not succeed");
-  return {orrin::bench::SecondsSince(start) * 1e3, (orrin::bench::CpuSeconds() - cpuStart) * 1e3};
-}
-
-// ---- the parent ---------------------------------------------------------------------------------
 
 // Hash names of the system's directory linked into `directory`, then the server's CA under the
 // next free name of its subject hash: what `openssl rehash` would make of both together.
@@ -146,15 +108,6 @@ Measurement RunChild(const std::string& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string side = Option(argc, argv, "side");
-  if (side == "sdk") {
-    const std::string url = Option(argc, argv, "url");
-    const Measurement measured = TimeSdkInit(url, Option(argc, argv, "game"));
-    std::printf("%s%.3f %s%.3f\n", kChildResult, measured.wallMs, kChildCpu, measured.cpuMs);
-    std::fflush(stdout);
-    std::_Exit(0);  // the library's threads belong to a game that ends here
-  }
-
   const long rounds = orrin::bench::Argument(argc, argv, "rounds", 15);
   orrin::bench::ScratchDir scratch;
   const std::string game = scratch.Path() + "/game";
@@ -176,9 +129,12 @@ int main(int argc, char** argv) {
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) Fail("cannot find this program");
   const std::string program = std::string(self, static_cast<size_t>(length));
-  const std::string sdkCommand = "'" + program + "' side=sdk url=" + server->BaseUrl() + " game='" + game + "'";
-  const std::string bareCommand = "'" + program.substr(0, program.rfind('/') + 1) + "bench_startup_bare' " +
-                                  server->BaseUrl() + " '" + hashed + "'";
+  const std::string folder = program.substr(0, program.rfind('/') + 1);
+  // The host finds its settings files beside its own executable.
+  std::filesystem::copy_file(folder + "bench_startup_sdk", game + "/bench_startup_sdk");
+  std::filesystem::permissions(game + "/bench_startup_sdk", std::filesystem::perms::owner_all);
+  const std::string sdkCommand = "'" + game + "/bench_startup_sdk' " + server->BaseUrl();
+  const std::string bareCommand = "'" + folder + "bench_startup_bare' " + server->BaseUrl() + " '" + hashed + "'";
 
   (void)RunChild(sdkCommand);
   (void)RunChild(bareCommand);
