@@ -2,12 +2,13 @@
 // the XDG folders in a temporary folder, its first frame observed from outside through the X
 // server's damage reports (FirstFrameWatcher.h): nothing in the measured programs changes.
 //
-//   bench_window login BIN [rounds=7]
+//   bench_window login BIN [EARLIER_BIN] [rounds=7]
 //     The login page: a game host (bench_window_sdk_host, the library loaded with dlopen) from the
 //     call of OpenLoginPage to the login window's first frame, against a bare GTK 3 program
 //     (bench_window_gtk_label: a window of the same size with one label) from gtk_init to its
 //     first frame. Interleaved rounds after one warm-up round; medians and their ratio; the host's
-//     resident memory before the login page and with the window up.
+//     resident memory before the login page and with the window up. EARLIER_BIN, a bin folder
+//     of another build, adds its library as a third side of the same rounds.
 //   bench_window launcher BIN SOURCE [rounds=5]
 //     The launcher: OrrinDownLoad started in a game folder laid out by SOURCE/scripts/game-folder,
 //     from the start of the process to its first window's frame (median of the rounds, each
@@ -29,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -184,57 +186,87 @@ Sample MeasureChild(orrin::bench::FirstFrameWatcher& watcher, const std::vector<
                 drawn->height};
 }
 
-int Login(const fs::path& bin, long rounds) {
-  orrin::bench::FirstFrameWatcher watcher;
-  if (!watcher.Ok()) Fail(watcher.Error());
-  orrin::bench::ScratchDir scratch;
-  auto server = orrin::bench::StartServer(scratch.Path() + "/server");
+// One kind of measured program in the login benchmark.
+struct Side {
+  std::string name;
+  std::vector<std::string> argv;
+  std::string folder;
+  std::map<std::string, std::string> env;
+  bool sdk = false;
+  std::vector<double> ms, rssBefore, rssWith;
+};
+
+// A game folder of its own for a host of the library in `bin`: the library writes its files beside
+// the host.
+Side SdkSide(const std::string& name, const fs::path& bin, const fs::path& game, const std::string& url,
+             const std::string& caFile) {
   const fs::path here = fs::canonical("/proc/self/exe").parent_path();
-  // The host lies in a game folder of its own: the library writes its files beside the host.
-  const fs::path game = fs::path(scratch.Path()) / "game";
   fs::create_directories(game);
   CopyInto(here / "bench_window_sdk_host", game);
   CopyInto(bin / "libOrrinGameSDK64.so", game);
   CopyInto(bin / "GameSdk.ui", game);
-  const std::map<std::string, std::string> env{{"ORRIN_CA_FILE", server->CaFile()}};
-  const std::vector<std::string> sdkArgv{(game / "bench_window_sdk_host").string(), (game / "libOrrinGameSDK64.so").string(),
-                                         (game / "GameSdk.ui").string(), server->BaseUrl()};
+  Side side;
+  side.name = name;
+  side.argv = {(game / "bench_window_sdk_host").string(), (game / "libOrrinGameSDK64.so").string(),
+               (game / "GameSdk.ui").string(), url};
+  side.folder = game.string();
+  side.env = {{"ORRIN_CA_FILE", caFile}};
+  side.sdk = true;
+  return side;
+}
+
+int Login(const fs::path& bin, const std::optional<fs::path>& earlierBin, long rounds) {
+  orrin::bench::FirstFrameWatcher watcher;
+  if (!watcher.Ok()) Fail(watcher.Error());
+  orrin::bench::ScratchDir scratch;
+  auto server = orrin::bench::StartServer(scratch.Path() + "/server");
+  std::vector<Side> sides;
+  sides.push_back(SdkSide("login", bin, fs::path(scratch.Path()) / "game", server->BaseUrl(), server->CaFile()));
+  if (earlierBin) {
+    sides.push_back(
+        SdkSide("earlier", *earlierBin, fs::path(scratch.Path()) / "earlier", server->BaseUrl(), server->CaFile()));
+  }
   int process = 0;
   auto home = [&] { return scratch.Path() + "/home-" + std::to_string(++process); };
+  auto measure = [&](const Side& side) { return MeasureChild(watcher, side.argv, side.folder, home(), side.env); };
 
   // Warm-up round: fills the page cache and gives the login window's size for the bare program.
-  const Sample first = MeasureChild(watcher, sdkArgv, game.string(), home(), env);
-  const std::vector<std::string> gtkArgv{(here / "bench_window_gtk_label").string(), std::to_string(first.width),
-                                         std::to_string(first.height)};
-  (void)MeasureChild(watcher, gtkArgv, scratch.Path(), home(), {});
+  const Sample first = measure(sides[0]);
+  for (size_t i = 1; i < sides.size(); ++i) (void)measure(sides[i]);
+  Side gtk;
+  gtk.name = "gtk-label";
+  gtk.argv = {(fs::canonical("/proc/self/exe").parent_path() / "bench_window_gtk_label").string(),
+              std::to_string(first.width), std::to_string(first.height)};
+  gtk.folder = scratch.Path();
+  (void)measure(gtk);
+  sides.push_back(std::move(gtk));
 
-  std::vector<double> sdkMs, gtkMs, before, with, gtkWith;
   for (long round = 0; round < rounds; ++round) {
-    for (int side = 0; side < 2; ++side) {
-      const bool sdkSide = (side == 0) == (round % 2 == 0);
-      const Sample sample = sdkSide ? MeasureChild(watcher, sdkArgv, game.string(), home(), env)
-                                    : MeasureChild(watcher, gtkArgv, scratch.Path(), home(), {});
-      if (sdkSide) {
-        sdkMs.push_back(sample.ms);
-        before.push_back(MiB(sample.rssBeforeKiB));
-        with.push_back(MiB(sample.rssWithKiB));
-      } else {
-        gtkMs.push_back(sample.ms);
-        gtkWith.push_back(MiB(sample.rssWithKiB));
-      }
-      std::printf("  round %ld %-9s %6.1f ms  (%dx%d window)\n", round + 1, sdkSide ? "login" : "gtk-label", sample.ms,
-                  sample.width, sample.height);
+    // Each round starts with another side, so no side always follows the same one.
+    for (size_t turn = 0; turn < sides.size(); ++turn) {
+      Side& side = sides[(turn + static_cast<size_t>(round)) % sides.size()];
+      const Sample sample = measure(side);
+      side.ms.push_back(sample.ms);
+      side.rssBefore.push_back(MiB(sample.rssBeforeKiB));
+      side.rssWith.push_back(MiB(sample.rssWithKiB));
+      std::printf("  round %ld %-9s %6.1f ms  (%dx%d window)\n", round + 1, side.name.c_str(), sample.ms, sample.width,
+                  sample.height);
     }
   }
-  const double sdk = Median(sdkMs);
-  const double gtk = Median(gtkMs);
-  std::printf("login window: OpenLoginPage to first frame, median of %ld fresh processes: %.1f ms\n", rounds, sdk);
-  std::printf("bare GTK 3 window with a label (%dx%d): gtk_init to first frame, median: %.1f ms\n", first.width,
-              first.height, gtk);
-  std::printf("login window / bare GTK window = %.2fx (goal <= 1.3x)\n", gtk > 0 ? sdk / gtk : 0.0);
-  std::printf("host resident memory: %.1f MiB before the login page, %.1f MiB with the window (+%.1f MiB); "
-              "the bare GTK program with its window: %.1f MiB\n",
-              Median(before), Median(with), Median(with) - Median(before), Median(gtkWith));
+  const Side& bare = sides.back();
+  const double gtkMs = Median(bare.ms);
+  std::printf("bare GTK 3 window with a label (%dx%d): gtk_init to first frame, median of %ld fresh processes: "
+              "%.1f ms; resident memory with its window %.1f MiB\n",
+              first.width, first.height, rounds, gtkMs, Median(bare.rssWith));
+  for (const Side& side : sides) {
+    if (!side.sdk) continue;
+    const double ms = Median(side.ms);
+    std::printf("%s window: OpenLoginPage to first frame, median: %.1f ms; / bare GTK window = %.2fx (goal <= 1.3x)\n",
+                side.name.c_str(), ms, gtkMs > 0 ? ms / gtkMs : 0.0);
+    std::printf("%s host resident memory: %.1f MiB before the login page, %.1f MiB with the window (+%.1f MiB)\n",
+                side.name.c_str(), Median(side.rssBefore), Median(side.rssWith),
+                Median(side.rssWith) - Median(side.rssBefore));
+  }
   server->Stop();
   return 0;
 }
@@ -321,12 +353,18 @@ int Launcher(const fs::path& bin, const fs::path& source, long rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string usage = "usage: bench_window login BIN [rounds=N] | launcher BIN SOURCE [rounds=N]";
+  const std::string usage =
+      "usage: bench_window login BIN [EARLIER_BIN] [rounds=N] | launcher BIN SOURCE [rounds=N]";
   if (argc < 3) Fail(usage);
   const std::string mode = argv[1];
   const fs::path bin = fs::absolute(argv[2]);
   signal(SIGPIPE, SIG_IGN);
-  if (mode == "login") return Login(bin, orrin::bench::Argument(argc, argv, "rounds", 7));
+  if (mode == "login") {
+    // An optional second bin folder: an earlier build's library, measured in the same rounds.
+    std::optional<fs::path> earlier;
+    if (argc >= 4 && std::string(argv[3]).find('=') == std::string::npos) earlier = fs::absolute(argv[3]);
+    return Login(bin, earlier, orrin::bench::Argument(argc, argv, "rounds", 7));
+  }
   if (mode == "launcher" && argc >= 4) {
     return Launcher(bin, fs::absolute(argv[3]), orrin::bench::Argument(argc, argv, "rounds", 5));
   }
