@@ -12,8 +12,10 @@
 //   bench_window launcher BIN SOURCE [rounds=5]
 //     The launcher: OrrinDownLoad started in a game folder laid out by SOURCE/scripts/game-folder,
 //     from the start of the process to its first window's frame (median of the rounds, each
-//     stopped once drawn), then one start that downloads and unpacks a 1 GiB package from the
-//     account server: the process's peak resident memory (VmHWM) over the whole installation.
+//     stopped once drawn), while the download it starts at once runs beside; then one start that
+//     downloads and unpacks a 1 GiB package from the account server: the process's peak resident
+//     memory (VmHWM) over the whole installation; then the first window again in that installed
+//     folder, where nothing is downloaded.
 // BIN is the build's bin folder (the library, the launcher, GameSdk.ui, the account server's
 // programs) with the benchmark's own programs beside this one.
 
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -307,21 +310,25 @@ int Launcher(const fs::path& bin, const fs::path& source, long rounds) {
     start = Clock::now();
     return Start({game + "/OrrinDownLoad"}, game, home(), env);
   };
-  std::vector<double> firstWindow;
-  for (long round = 0; round <= rounds; ++round) {
-    const std::string game = layOut();
-    Clock::time_point start;
-    Child child = startLauncher(game, start);
-    const auto drawn = watcher.WaitForFrame(kMinimumSide, kMinimumSide, 30s);
-    Stop(child);
-    if (!drawn) Fail("the launcher drew no window within 30 s");
-    const double ms = Milliseconds(drawn->at - start);
-    if (round > 0) firstWindow.push_back(ms);  // round 0 warms the page cache
-    std::printf("  round %ld: first window %.1f ms (%dx%d)%s\n", round, ms, drawn->width, drawn->height,
-                round == 0 ? " (warm-up, not counted)" : "");
-  }
-  std::printf("launcher: start of OrrinDownLoad to its first window drawn, median of %ld: %.1f ms (earlier: 203 ms)\n",
-              rounds, Median(firstWindow));
+  // Starts the launcher in `game` `rounds` times after a warm-up start, each ended once its first
+  // window is drawn; the median time from the start of the process to that frame.
+  auto firstWindows = [&](const char* what, const std::function<std::string()>& folder) {
+    std::vector<double> firstWindow;
+    for (long round = 0; round <= rounds; ++round) {
+      const std::string game = folder();
+      Clock::time_point start;
+      Child child = startLauncher(game, start);
+      const auto drawn = watcher.WaitForFrame(kMinimumSide, kMinimumSide, 30s);
+      Stop(child);
+      if (!drawn) Fail("the launcher drew no window within 30 s");
+      const double ms = Milliseconds(drawn->at - start);
+      if (round > 0) firstWindow.push_back(ms);  // round 0 warms the page cache
+      std::printf("  %s, round %ld: first window %.1f ms (%dx%d)%s\n", what, round, ms, drawn->width, drawn->height,
+                  round == 0 ? " (warm-up, not counted)" : "");
+    }
+    return Median(firstWindow);
+  };
+  const double downloading = firstWindows("download starting", layOut);
 
   const std::string game = layOut();
   Clock::time_point start;
@@ -346,6 +353,10 @@ int Launcher(const fs::path& bin, const fs::path& source, long rounds) {
   std::printf("launcher: 1 GiB package downloaded and unpacked in %.1f s; peak resident memory (VmHWM) %.1f MiB "
               "(earlier: 56.7 MiB)\n",
               seconds, MiB(peak));
+  const double installed = firstWindows("installed", [&] { return game; });
+  std::printf("launcher: start of OrrinDownLoad to its first window drawn, median of %ld (earlier: 203 ms): %.1f ms "
+              "while its download of the package starts, %.1f ms in the installed folder (nothing to download)\n",
+              rounds, downloading, installed);
   server->Stop();
   return 0;
 }
