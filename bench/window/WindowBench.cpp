@@ -2,13 +2,14 @@
 // the XDG folders in a temporary folder, its first frame observed from outside through the X
 // server's damage reports (FirstFrameWatcher.h): nothing in the measured programs changes.
 //
-//   bench_window login BIN [EARLIER_BIN] [rounds=7]
+//   bench_window login BIN [OTHER_BIN...] [rounds=7]
 //     The login page: a game host (bench_window_sdk_host, the library loaded with dlopen) from the
 //     call of OpenLoginPage to the login window's first frame, against a bare GTK 3 program
 //     (bench_window_gtk_label: a window of the same size with one label) from gtk_init to its
 //     first frame. Interleaved rounds after one warm-up round; medians and their ratio; the host's
-//     resident memory before the login page and with the window up. EARLIER_BIN, a bin folder
-//     of another build, adds its library as a third side of the same rounds.
+//     resident memory before the login page and with the window up. Each OTHER_BIN, the bin
+//     folder of another build (its libOrrinGameSDK64.so and GameSdk.ui), adds that library as
+//     one more side of the same rounds, named after the folder holding it.
 //   bench_window launcher BIN SOURCE [rounds=5]
 //     The launcher: OrrinDownLoad started in a game folder laid out by SOURCE/scripts/game-folder,
 //     from the start of the process to its first window's frame (median of the rounds, each
@@ -218,16 +219,18 @@ Side SdkSide(const std::string& name, const fs::path& bin, const fs::path& game,
   return side;
 }
 
-int Login(const fs::path& bin, const std::optional<fs::path>& earlierBin, long rounds) {
+int Login(const fs::path& bin, const std::vector<fs::path>& otherBins, long rounds) {
   orrin::bench::FirstFrameWatcher watcher;
   if (!watcher.Ok()) Fail(watcher.Error());
   orrin::bench::ScratchDir scratch;
   auto server = orrin::bench::StartServer(scratch.Path() + "/server");
   std::vector<Side> sides;
   sides.push_back(SdkSide("login", bin, fs::path(scratch.Path()) / "game", server->BaseUrl(), server->CaFile()));
-  if (earlierBin) {
-    sides.push_back(
-        SdkSide("earlier", *earlierBin, fs::path(scratch.Path()) / "earlier", server->BaseUrl(), server->CaFile()));
+  for (const fs::path& other : otherBins) {
+    // Named after the folder that holds the other build's bin folder.
+    const std::string name = other.parent_path().filename().string();
+    sides.push_back(SdkSide(name, other, fs::path(scratch.Path()) / ("game-" + std::to_string(sides.size())),
+                            server->BaseUrl(), server->CaFile()));
   }
   int process = 0;
   auto home = [&] { return scratch.Path() + "/home-" + std::to_string(++process); };
@@ -365,16 +368,18 @@ int Launcher(const fs::path& bin, const fs::path& source, long rounds) {
 
 int main(int argc, char** argv) {
   const std::string usage =
-      "usage: bench_window login BIN [EARLIER_BIN] [rounds=N] | launcher BIN SOURCE [rounds=N]";
+      "usage: bench_window login BIN [OTHER_BIN...] [rounds=N] | launcher BIN SOURCE [rounds=N]";
   if (argc < 3) Fail(usage);
   const std::string mode = argv[1];
   const fs::path bin = fs::absolute(argv[2]);
   signal(SIGPIPE, SIG_IGN);
   if (mode == "login") {
-    // An optional second bin folder: an earlier build's library, measured in the same rounds.
-    std::optional<fs::path> earlier;
-    if (argc >= 4 && std::string(argv[3]).find('=') == std::string::npos) earlier = fs::absolute(argv[3]);
-    return Login(bin, earlier, orrin::bench::Argument(argc, argv, "rounds", 7));
+    // Further bin folders: other builds' libraries, measured in the same rounds.
+    std::vector<fs::path> others;
+    for (int i = 3; i < argc; ++i) {
+      if (std::string(argv[i]).find('=') == std::string::npos) others.push_back(fs::absolute(argv[i]));
+    }
+    return Login(bin, others, orrin::bench::Argument(argc, argv, "rounds", 7));
   }
   if (mode == "launcher" && argc >= 4) {
     return Launcher(bin, fs::absolute(argv[3]), orrin::bench::Argument(argc, argv, "rounds", 5));
