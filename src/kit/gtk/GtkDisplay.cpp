@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "base/CSdkLogger.h"
 #include "base/Mutex.h"
+#include "kit/gtk/CairoPainter.h"
 
 namespace orrin::kit::gtk {
 
@@ -83,6 +85,8 @@ bool GtkDisplay::Start() {
       gtk_main();
     }
   }).detach();
+  // While the display opens, this thread (a window's, waiting anyway) loads the text fonts.
+  WarmFonts(std::array{FontInfo{}});
   std::unique_lock lock(mutex);
   started.wait(lock, [&] { return answered; });
   if (!opened) {
