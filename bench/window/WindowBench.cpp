@@ -261,14 +261,25 @@ int Login(const fs::path& bin, const std::vector<fs::path>& otherBins, long roun
   }
   const Side& bare = sides.back();
   const double gtkMs = Median(bare.ms);
+  // On a shared machine other programs' load stretches some rounds: the lower quartile and the
+  // minimum show the programs' own cost beside the median.
+  auto spread = [](const std::vector<double>& ms) {
+    char text[96];
+    std::snprintf(text, sizeof text, "quartiles %.1f-%.1f ms, minimum %.1f ms", orrin::bench::Quantile(ms, 0.25),
+                  orrin::bench::Quantile(ms, 0.75), orrin::bench::Quantile(ms, 0));
+    return std::string(text);
+  };
   std::printf("bare GTK 3 window with a label (%dx%d): gtk_init to first frame, median of %ld fresh processes: "
-              "%.1f ms; resident memory with its window %.1f MiB\n",
-              first.width, first.height, rounds, gtkMs, Median(bare.rssWith));
+              "%.1f ms (%s); resident memory with its window %.1f MiB\n",
+              first.width, first.height, rounds, gtkMs, spread(bare.ms).c_str(), Median(bare.rssWith));
   for (const Side& side : sides) {
     if (!side.sdk) continue;
     const double ms = Median(side.ms);
-    std::printf("%s window: OpenLoginPage to first frame, median: %.1f ms; / bare GTK window = %.2fx (goal <= 1.3x)\n",
-                side.name.c_str(), ms, gtkMs > 0 ? ms / gtkMs : 0.0);
+    std::printf("%s window: OpenLoginPage to first frame, median: %.1f ms (%s); / bare GTK window = %.2fx "
+                "(goal <= 1.3x); lower quartiles %.2fx, minima %.2fx\n",
+                side.name.c_str(), ms, spread(side.ms).c_str(), gtkMs > 0 ? ms / gtkMs : 0.0,
+                orrin::bench::Quantile(side.ms, 0.25) / orrin::bench::Quantile(bare.ms, 0.25),
+                orrin::bench::Quantile(side.ms, 0) / orrin::bench::Quantile(bare.ms, 0));
     std::printf("%s host resident memory: %.1f MiB before the login page, %.1f MiB with the window (+%.1f MiB)\n",
                 side.name.c_str(), Median(side.rssBefore), Median(side.rssWith),
                 Median(side.rssWith) - Median(side.rssBefore));

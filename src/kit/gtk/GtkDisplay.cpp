@@ -2,7 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include <array>
 #include <condition_variable>
 #include <deque>
 #include <cstdlib>
@@ -85,8 +84,10 @@ bool GtkDisplay::Start() {
       gtk_main();
     }
   }).detach();
-  // While the display opens, this thread (a window's, waiting anyway) loads the text fonts.
-  WarmFonts(std::array{FontInfo{}});
+  // While the display opens, this thread (a window's, waiting anyway) gets fontconfig going and
+  // loads the CJK faces and their shaping for Chinese and Latin text: a short text does that, and
+  // takes less time than GTK's start, so the window does not wait for it.
+  (void)MeasureTextWithPango(L"账号登录 Login 123", FontInfo{});
   std::unique_lock lock(mutex);
   started.wait(lock, [&] { return answered; });
   if (!opened) {

@@ -15,7 +15,7 @@ class GtkDisplay {
  public:
   // The display, opened on first use; null when GTK cannot open one (no DISPLAY/WAYLAND_DISPLAY,
   // or the server refused). The answer of the first call is kept. The first caller loads the
-  // painter's text fonts (WarmFonts) while GTK starts on the display thread.
+  // painter's text fonts (MeasureTextWithPango) while GTK starts on the display thread.
   static GtkDisplay* Open();
 
   // Runs `work` on the display thread and returns when it has run; runs it at once when called on
