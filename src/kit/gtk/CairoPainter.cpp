@@ -7,18 +7,15 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <string>
 
 #include "base/Text.h"
 #include "kit/ImageCache.h"
 #include "kit/WindowMessages.h"
+#include "kit/gtk/PangoTextCache.h"
 
 namespace orrin::kit::gtk {
 
 namespace {
-
-// Faces tried after the layout's own, in order: the CJK sans faces cover Chinese and Latin text.
-constexpr const char* kFallbackFaces = "Noto Sans CJK SC,Noto Sans CJK,Source Han Sans SC,WenQuanYi Micro Hei,sans-serif";
 
 double Channel(uint32_t argb, int shift) { return static_cast<double>((argb >> shift) & 0xFFu) / 255.0; }
 
@@ -88,50 +85,11 @@ RECT SourceOf(cairo_surface_t* surface, const RECT& source) {
               std::clamp(source.bottom, 0, height)};
 }
 
-PangoFontDescription* Describe(const FontInfo& font) {
-  PangoFontDescription* description = pango_font_description_new();
-  std::string families = base::WideToUtf8(font.name);
-  families = families.empty() ? kFallbackFaces : families + "," + kFallbackFaces;
-  pango_font_description_set_family(description, families.c_str());
-  pango_font_description_set_absolute_size(description, std::max(font.size, 1) * PANGO_SCALE);
-  pango_font_description_set_weight(description, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_font_description_set_style(description, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-  return description;
-}
-
-// A layout of `text` in `font` on `cr`; the caller unrefs it.
-PangoLayout* MakeLayout(cairo_t* cr, std::wstring_view text, const FontInfo& font) {
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  PangoFontDescription* description = Describe(font);
-  pango_layout_set_font_description(layout, description);
-  pango_font_description_free(description);
-  const std::string utf8 = base::WideToUtf8(text);
-  pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
-  if (font.underline) {
-    PangoAttrList* attributes = pango_attr_list_new();
-    pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-    pango_layout_set_attributes(layout, attributes);
-    pango_attr_list_unref(attributes);
-  }
-  return layout;
-}
-
-// A small surface for measuring: pango needs a context, not a target.
-class MeasuringContext {
- public:
-  MeasuringContext() : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)), cr_(cairo_create(surface_)) {}
-  ~MeasuringContext() {
-    cairo_destroy(cr_);
-    cairo_surface_destroy(surface_);
-  }
-  MeasuringContext(const MeasuringContext&) = delete;
-  MeasuringContext& operator=(const MeasuringContext&) = delete;
-  [[nodiscard]] cairo_t* Get() const { return cr_; }
-
- private:
-  cairo_surface_t* surface_;
-  cairo_t* cr_;
-};
+// Latin letters, digits, punctuation and Chinese characters common in the skin's texts, on two
+// lines: what WarmFonts lays out and draws in each font.
+constexpr std::wstring_view kWarmSample =
+    L"AaBbCcDdEeGgHhMmNnOoPpQqRrSsWwXxYyZz 0123456789 .,:;!?@#%&*()+-_/\n"
+    L"账号密码登录注册游客忘记其他方式我已阅读并同意用户协议和隐私政策确定取消手机验证码实名认证，。？！：《》（）";
 
 }  // namespace
 
@@ -206,57 +164,61 @@ void CairoPainter::DrawText(const RECT& rect, std::wstring_view text, const Font
   if ((argb & 0xFF000000u) == 0) {
     argb |= 0xFF000000u;
   }
-  PangoLayout* layout = MakeLayout(cr_, text, font);
-  if ((style & DT_SINGLELINE) == 0 && (style & DT_WORDBREAK) != 0) {
-    pango_layout_set_width(layout, Width(rect) * PANGO_SCALE);
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-  } else if ((style & DT_END_ELLIPSIS) != 0) {
-    pango_layout_set_width(layout, Width(rect) * PANGO_SCALE);
-    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+  TextPlacement placement;
+  placement.wrap = (style & DT_SINGLELINE) == 0 && (style & DT_WORDBREAK) != 0;
+  placement.ellipsize = !placement.wrap && (style & DT_END_ELLIPSIS) != 0;
+  if (placement.wrap || placement.ellipsize) {
+    placement.width = Width(rect);
   }
   if ((style & DT_CENTER) != 0) {
-    pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+    placement.alignment = PANGO_ALIGN_CENTER;
   } else if ((style & DT_RIGHT) != 0) {
-    pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+    placement.alignment = PANGO_ALIGN_RIGHT;
   }
-  PangoRectangle ink{};
-  PangoRectangle logical{};
-  pango_layout_get_pixel_extents(layout, &ink, &logical);
-  double x = rect.left;
-  if (pango_layout_get_width(layout) < 0) {
-    // Unwrapped: align the line ourselves.
-    if ((style & DT_CENTER) != 0) {
-      x = rect.left + (Width(rect) - logical.width) / 2.0;
-    } else if ((style & DT_RIGHT) != 0) {
-      x = rect.right - logical.width;
+  WithTextLayout(cr_, text, font, placement, [&](PangoLayout* layout, const PangoRectangle& logical) {
+    double x = rect.left;
+    if (placement.width < 0) {
+      // Unwrapped: align the line ourselves.
+      if ((style & DT_CENTER) != 0) {
+        x = rect.left + (Width(rect) - logical.width) / 2.0;
+      } else if ((style & DT_RIGHT) != 0) {
+        x = rect.right - logical.width;
+      }
     }
-  }
-  double y = rect.top;
-  if ((style & DT_VCENTER) != 0) {
-    y = rect.top + (Height(rect) - logical.height) / 2.0;
-  } else if ((style & DT_BOTTOM) != 0) {
-    y = rect.bottom - logical.height;
-  }
-  cairo_save(cr_);
-  cairo_rectangle(cr_, rect.left, rect.top, Width(rect), Height(rect));
-  cairo_clip(cr_);
-  SetColor(cr_, argb);
-  cairo_move_to(cr_, static_cast<int>(x), static_cast<int>(y));
-  pango_cairo_show_layout(cr_, layout);
-  cairo_restore(cr_);
-  g_object_unref(layout);
+    double y = rect.top;
+    if ((style & DT_VCENTER) != 0) {
+      y = rect.top + (Height(rect) - logical.height) / 2.0;
+    } else if ((style & DT_BOTTOM) != 0) {
+      y = rect.bottom - logical.height;
+    }
+    cairo_save(cr_);
+    cairo_rectangle(cr_, rect.left, rect.top, Width(rect), Height(rect));
+    cairo_clip(cr_);
+    SetColor(cr_, argb);
+    cairo_move_to(cr_, static_cast<int>(x), static_cast<int>(y));
+    pango_cairo_show_layout(cr_, layout);
+    cairo_restore(cr_);
+  });
 }
 
 SIZE MeasureTextWithPango(std::wstring_view text, const FontInfo& font) {
   if (text.empty()) {
     return SIZE{0, 0};
   }
-  static thread_local MeasuringContext measuring;
-  PangoLayout* layout = MakeLayout(measuring.Get(), text, font);
-  PangoRectangle logical{};
-  pango_layout_get_pixel_extents(layout, nullptr, &logical);
-  g_object_unref(layout);
-  return SIZE{logical.width, logical.height};
+  SIZE size{0, 0};
+  WithTextLayout(nullptr, text, font, TextPlacement{}, [&size](PangoLayout*, const PangoRectangle& logical) {
+    size = SIZE{logical.width, logical.height};
+  });
+  return size;
+}
+
+void WarmFonts(std::span<const FontInfo> fonts) {
+  const RECT area{0, 0, 1024, 128};
+  CairoPainter painter(MakeFrame(Width(area), Height(area), 1), nullptr);
+  for (const FontInfo& font : fonts) {
+    (void)MeasureTextWithPango(kWarmSample, font);
+    painter.DrawText(area, kWarmSample, font, 0xFF000000u, 0);
+  }
 }
 
 bool WriteSurfacePng(cairo_surface_t* surface, const char* path) {

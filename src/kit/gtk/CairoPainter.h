@@ -3,16 +3,15 @@
 // paint, text measurement that matches what it draws, and decoding of the skin's images.
 //
 // None of this needs the display thread: it draws into cairo image surfaces, which any one thread
-// may use at a time. Pango's font map and the decoded-image cache are shared and guarded here.
-//
-// Fonts: the layout's face name comes first, then the Noto CJK sans faces, then "sans-serif", so
-// a face this machine lacks (the skin's "Microsoft YaHei") falls back to a CJK sans through
-// fontconfig and Chinese text never shows as empty boxes. Sizes are pixels.
+// may use at a time. Text goes through the process's one pango text cache (PangoTextCache.h: the
+// fonts, their fallbacks and the laid-out texts, under its own lock); the decoded-image cache is
+// shared and guarded here.
 
 #include <cairo.h>
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "kit/IPainter.h"
@@ -50,6 +49,12 @@ class CairoPainter final : public IPainter {
 
 // Extent of `text` as DrawText draws it on one line per '\n'-separated part.
 [[nodiscard]] SIZE MeasureTextWithPango(std::wstring_view text, const FontInfo& font);
+
+// Measures and draws (into a scratch frame) a sample of Latin letters, digits and common Chinese
+// characters in each of `fonts`, so that the first paint using them finds each font resolved, its
+// faces loaded and its glyphs ready. For a background thread at start-up; any thread may call it,
+// beside painting.
+void WarmFonts(std::span<const FontInfo> fonts);
 
 // Writes a surface as PNG; false on failure.
 bool WriteSurfacePng(cairo_surface_t* surface, const char* path);

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "base/CSdkLogger.h"
 #include "base/Mutex.h"
+#include "kit/gtk/CairoPainter.h"
 
 namespace orrin::kit::gtk {
 
@@ -83,6 +85,15 @@ bool GtkDisplay::Start() {
       gtk_main();
     }
   }).detach();
+  // Beside GTK's start and the first window's build on the display thread, a short-lived thread
+  // gets fontconfig going and loads the CJK faces and their shaping for Chinese and Latin text, so
+  // the first paint finds them ready instead of loading them itself. It uses only the painter's
+  // text cache, which lives as long as the process, as does this library (never unloaded).
+  try {
+    std::thread([] { (void)MeasureTextWithPango(L"账号登录 Login 123", FontInfo{}); }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the first paint loads the fonts itself.
+  }
   std::unique_lock lock(mutex);
   started.wait(lock, [&] { return answered; });
   if (!opened) {

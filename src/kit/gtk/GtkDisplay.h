@@ -14,7 +14,8 @@ namespace orrin::kit::gtk {
 class GtkDisplay {
  public:
   // The display, opened on first use; null when GTK cannot open one (no DISPLAY/WAYLAND_DISPLAY,
-  // or the server refused). The answer of the first call is kept.
+  // or the server refused). The answer of the first call is kept. The first call also starts a
+  // short-lived thread that loads the painter's text fonts while GTK starts.
   static GtkDisplay* Open();
 
   // Runs `work` on the display thread and returns when it has run; runs it at once when called on

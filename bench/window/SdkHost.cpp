@@ -1,0 +1,105 @@
+// The game side of the window benchmark: loads libOrrinGameSDK64.so with dlopen as a game does,
+// initialises it against the account server, then opens the login page.
+//
+//   bench_window_sdk_host LIBRARY SKIN URL
+//
+// Prints "rss_before_kib=N" (after OnInitResult(true), before the page) and "start_ns=T" (the
+// steady clock just before OpenLoginPage), then waits to be ended by the benchmark, which watches
+// the X server for the window's first frame and reads this process's memory with the window up.
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+#include "OrrinGameSDK.h"
+
+namespace {
+
+// ASCII text (paths, addresses, identifiers) into a UTF-16 record field.
+void Put(char16_t* field, size_t capacity, const std::string& text) {
+  size_t i = 0;
+  for (; i < text.size() && i + 1 < capacity; ++i) field[i] = static_cast<unsigned char>(text[i]);
+  field[i] = 0;
+}
+
+long ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+class Listener final : public QVRGameSDK::IQvrSdkListener {
+ public:
+  void OnInitResult(bool success) override {
+    std::lock_guard guard(mutex_);
+    result_ = success ? 1 : 0;
+    answered_.notify_all();
+  }
+  void OnReleased() override {}
+  void OnLoginResult(bool) override {}
+  void OnLogoutResult(bool) override {}
+  void OnPayResult(int, const char16_t*, const char16_t*) override {}
+  void OnUserPageClosed() override {}
+  void OnTokenInvalid() override {}
+  void OnPlayTimeForbidden() override {}
+
+  bool WaitForInit() {
+    std::unique_lock lock(mutex_);
+    answered_.wait_for(lock, std::chrono::seconds(30), [this] { return result_ >= 0; });
+    return result_ == 1;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable answered_;
+  int result_ = -1;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s LIBRARY SKIN URL\n", argv[0]);
+    return 2;
+  }
+  void* library = dlopen(argv[1], RTLD_NOW);
+  if (library == nullptr) {
+    std::fprintf(stderr, "sdk host: %s\n", dlerror());
+    return 1;
+  }
+  auto create = reinterpret_cast<PFN_CreateQVRGameSDK>(dlsym(library, "CreateQVRGameSDK"));
+  auto openLogin = reinterpret_cast<PFN_OpenLoginPage>(dlsym(library, "OpenLoginPage"));
+  if (create == nullptr || openLogin == nullptr) {
+    std::fprintf(stderr, "sdk host: the exports are missing\n");
+    return 1;
+  }
+  static Listener listener;
+  static SdkInitConfig config{};
+  config.listener = &listener;
+  Put(config.GameId, std::size(config.GameId), "bench-game");
+  Put(config.PackageName, std::size(config.PackageName), "bench.package");
+  Put(config.UrlRoot, std::size(config.UrlRoot), argv[3]);
+  Put(config.uiResourcePath, std::size(config.uiResourcePath), argv[2]);
+  create(&config);
+  if (!listener.WaitForInit()) {
+    std::fprintf(stderr, "sdk host: initialisation failed\n");
+    return 1;
+  }
+  std::printf("rss_before_kib=%ld\n", ResidentKiB());
+  const auto start = std::chrono::steady_clock::now();
+  const int opened = openLogin(nullptr, true);
+  std::printf("start_ns=%lld\nopened=%d\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()),
+              opened);
+  std::fflush(stdout);
+  while (true) pause();
+}
