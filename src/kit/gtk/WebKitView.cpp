@@ -99,8 +99,7 @@ std::string HostOf(const char* address) {
 }
 
 // Whether `certificate` (with the chain it was presented with) verifies against `caFile` for the
-// host and port of `address`.
-// A problem with the file itself is said in `problem`.
+// host and port of `address`; a file that cannot be read is said in `problem`.
 bool VerifiesWithExtraCa(GTlsCertificate* certificate, const char* address, const std::string& caFile,
                          std::string& problem) {
   if (caFile.empty()) {
