@@ -66,6 +66,12 @@ IBackend* Install(std::unique_ptr<IBackend> backend) {
   return installed;
 }
 
+// Caller holds g_backendMutex.
+std::string RequestedOrAutomaticChoice() {
+  const char* requested = std::getenv(kBackendVariable);
+  return requested != nullptr && *requested != '\0' ? requested : AutomaticChoice();
+}
+
 }  // namespace
 
 IBackend& ActiveBackend() {
@@ -76,8 +82,7 @@ IBackend& ActiveBackend() {
   if (IBackend* backend = g_active.load(std::memory_order_acquire)) {
     return *backend;
   }
-  const char* requested = std::getenv(kBackendVariable);
-  std::string name = requested != nullptr && *requested != '\0' ? requested : AutomaticChoice();
+  std::string name = RequestedOrAutomaticChoice();
   auto backend = MakeBackend(name);
   if (!backend) {
     SDK_LOG_WARN("Window backend \"%s\" unknown or unavailable; using headless", name.c_str());
@@ -85,6 +90,14 @@ IBackend& ActiveBackend() {
   }
   SDK_LOG_INFO("Window backend \"%.*s\"", static_cast<int>(backend->Name().size()), backend->Name().data());
   return *Install(std::move(backend));
+}
+
+std::string UpcomingBackendName() {
+  if (IBackend* backend = g_active.load(std::memory_order_acquire)) {
+    return std::string(backend->Name());
+  }
+  std::lock_guard guard(g_backendMutex);
+  return RequestedOrAutomaticChoice();
 }
 
 void RegisterBackend(std::string name, BackendFactory factory, bool needsDisplay) {

@@ -26,6 +26,10 @@ using BackendFactory = std::function<std::unique_ptr<IBackend>()>;
 // that needs a display is the automatic choice when a display is named. Any thread.
 void RegisterBackend(std::string name, BackendFactory factory, bool needsDisplay);
 
+// The name of the backend ActiveBackend would make if it were asked now; the active one's name once
+// there is one. Lets a caller prepare that backend ahead of the first window. Any thread.
+[[nodiscard]] std::string UpcomingBackendName();
+
 // Whether DISPLAY or WAYLAND_DISPLAY names a display.
 [[nodiscard]] bool DisplayNamed();
 

@@ -28,6 +28,8 @@ bool BrowserSite::NavigationFailed(std::wstring url, int status) {
   return Deliver([url = std::move(url), status](Browser& control) { control.NavigationFailed(url, status); });
 }
 
+bool BrowserSite::IsDocumentComplete() const { return control_ != nullptr && control_->IsDocumentComplete(); }
+
 bool BrowserSite::CallExternal(std::wstring name, std::vector<ScriptValue> arguments, ScriptCaller caller,
                                std::function<void(const ScriptCallResult&)> reply) {
   auto dropped = [reply] {

@@ -15,7 +15,7 @@
 //
 // Made by the control when it joins a window and shared with its engine. Threading: every public
 // method may be called from any thread. The control pointer is set, used and cleared on the
-// window's thread only.
+// window's thread only. The engine sees the site as an IBrowserEngineSite.
 
 #include <functional>
 #include <memory>
@@ -23,32 +23,28 @@
 #include <vector>
 
 #include "kit/BrowserInterfaces.h"
+#include "kit/IBrowserEngineSite.h"
 #include "kit/WindowTypes.h"
 
 namespace orrin::kit {
 
-// The document that made a call on window.external, as the engine saw it.
-struct ScriptCaller {
-  std::string address;     // the calling document's address or origin (UTF-8)
-  bool mainFrame = false;  // the top-level document, not a frame inside it
-};
-
-class BrowserSite : public std::enable_shared_from_this<BrowserSite> {
+class BrowserSite final : public IBrowserEngineSite, public std::enable_shared_from_this<BrowserSite> {
  public:
   BrowserSite(HWND window, Browser* control) : window_(window), control_(control) {}
   BrowserSite(const BrowserSite&) = delete;
   BrowserSite& operator=(const BrowserSite&) = delete;
 
-  [[nodiscard]] HWND Window() const { return window_; }
+  [[nodiscard]] HWND Window() const override { return window_; }
 
   // False when the report could not be handed to the window's thread (the window is gone).
-  bool DocumentComplete(std::wstring url, bool topLevel = true);
-  bool NavigationFailed(std::wstring url, int status);
+  bool DocumentComplete(std::wstring url, bool topLevel = true) override;
+  bool NavigationFailed(std::wstring url, int status) override;
   // window.external.name(arguments), made by `caller`. `reply`, when given, hears the outcome on the
   // window's thread (ScriptCallStatus::NoExternal when the control was gone by then or the call was
   // dropped as described above).
   bool CallExternal(std::wstring name, std::vector<ScriptValue> arguments, ScriptCaller caller,
-                    std::function<void(const ScriptCallResult&)> reply = {});
+                    std::function<void(const ScriptCallResult&)> reply = {}) override;
+  [[nodiscard]] bool IsDocumentComplete() const override;
 
   // Window thread: the control leaves; later reports are dropped.
   void Detach() { control_ = nullptr; }

@@ -23,7 +23,9 @@
 #include "ui/download/DownloaderWindows.h"
 #include "ui/login/PasswordLoginWindows.h"
 #include "ui/web/WebWindows.h"
+#include "kit/Backend.h"
 #include "kit/SkinResources.h"
+#include "kit/gtk/DisplayWarmUp.h"
 #include "kit/gtk/GtkBackend.h"
 
 namespace orrin::sdk {
@@ -140,6 +142,11 @@ void CGameSDKMgr::Initialize(const SdkInitConfig& config) {
   if (!RegisterSkin(base::Utf16ToUtf8(base::FromFixedField(config.uiResourcePath)))) {
     ReportInitResult(false);
     return;
+  }
+  // Where the windows will be real ones, the display starts now on a thread of its own, beside
+  // the rest of the start, so the first window opens without waiting for it.
+  if (kit::UpcomingBackendName() == kit::gtk::kGtkBackendName) {
+    kit::gtk::StartDisplayWarmUp(kit::CurrentSkinSource());
   }
   int32_t keyErrno = 1;
   (void)api.GetPublicKey(keyErrno);  // without a key, password fields go out empty and the server refuses

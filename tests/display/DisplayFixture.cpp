@@ -6,6 +6,7 @@
 
 #include "base/Text.h"
 #include "kit/Backend.h"
+#include "kit/ModuleLoader.h"
 #include "kit/gtk/GtkBackend.h"
 #include "ui/compliance/ComplianceWindows.h"
 #include "ui/download/DownloaderWindows.h"
@@ -56,6 +57,8 @@ void DisplayTest::SetUp() {
   }
   RegisterComplianceWindows();
   RegisterDownloaderWindows();
+  // The web engine module this build made (a test program holds the kit itself, not the library).
+  kit::SetModuleFolder(ORRIN_MODULE_FOLDER);
   kit::gtk::RegisterGtkBackend();
   if (!kit::DisplayNamed() || !kit::SelectBackend("gtk") || kit::gtk::ActiveGtkBackend() == nullptr) {
     GTEST_SKIP() << "no display: the display tests run under Xvfb (xvfb-run -a ctest -L display)";

@@ -1,9 +1,12 @@
 // Layouts and images come the same from a skin folder and from a ZIP skin package read in memory.
 
+#include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 #include "KitFixtures.h"
 #include "base/Text.h"
+#include "kit/SkinFonts.h"
 #include "kit/SkinPackage.h"
 #include "kit/SkinReader.h"
 #include "kit/SkinResources.h"
@@ -206,6 +209,38 @@ TEST_F(SkinTest, LocationsResolveFromTheCurrentSkin) {
   EXPECT_EQ(ResolveSkinLocation(L"/abs/dir"), (SkinLocation{"/abs/dir/", "", ""}));
   EXPECT_EQ(ReadSkinFile(ResolveSkinLocation(L""), "sub\\Login\\close.png"), PngBytes(31, 31))
       << "backslashes are separators";
+}
+
+// The fonts warmed before the first window: every layout's, each once, from a folder (sub-folders
+// included) and from a package alike; what is not a readable layout adds nothing.
+TEST_F(SkinTest, SkinFontsListEachDeclaredFontOnceFromFolderAndPackage) {
+  SkinFiles skin;
+  skin.Add("a.xml", kLoginLayout);
+  skin.Add("deep/b.xml", R"(<Window size="10,10"><Font id="3" name="微软雅黑" size="12"/>
+    <Font id="4" name="Noto Sans CJK SC" size="18" bold="true" italic="true"/><Container/></Window>)");
+  skin.Add("broken.xml", "<Window><Font name=\"Broken\" size=\"9\"");
+  skin.Add("notes.txt", R"(<Window><Font name="Text" size="11"/></Window>)");
+  const std::string folder = skinDir_.File("fonts");
+  const std::string package = skinDir_.File("fonts.ui");
+  std::filesystem::create_directories(folder);
+  skin.WriteFolder(folder);
+  skin.WriteZip(package);
+
+  std::vector<FontInfo> expected = {
+      {.name = L"微软雅黑", .size = 12},
+      {.name = L"微软雅黑", .size = 14, .bold = true},
+      {.name = L"Noto Sans CJK SC", .size = 18, .bold = true, .italic = true},
+  };
+  const auto sorted = [](std::vector<FontInfo> fonts) {
+    std::sort(fonts.begin(), fonts.end(), [](const FontInfo& a, const FontInfo& b) {
+      return std::tie(a.name, a.size, a.bold, a.italic) < std::tie(b.name, b.size, b.bold, b.italic);
+    });
+    return fonts;
+  };
+  EXPECT_EQ(sorted(SkinFonts(SkinSource{folder + "/", ""})), sorted(expected)) << "folder";
+  EXPECT_EQ(sorted(SkinFonts(SkinSource{"", package})), sorted(expected)) << "package";
+  EXPECT_TRUE(SkinFonts(SkinSource{skinDir_.File("missing/"), ""}).empty());
+  EXPECT_TRUE(SkinFonts(SkinSource{"", skinDir_.File("missing.ui")}).empty());
 }
 
 }  // namespace

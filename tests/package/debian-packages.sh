@@ -73,7 +73,7 @@ done
 
 echo "--- the SDK archive"
 tar -tzf "$archive" >"$work/archive.list"
-for file in include/OrrinGameSDK.h lib/libOrrinGameSDK64.so libexec/OrrinGameSDK/OrrinDownLoad \
+for file in include/OrrinGameSDK.h lib/libOrrinGameSDK64.so lib/libOrrinWebKit.so libexec/OrrinGameSDK/OrrinDownLoad \
             share/OrrinGameSDK/GameSdk.ui share/OrrinGameSDK/GameConfig.ini bin/orrin-game-folder \
             bin/orrin-account-server lib/cmake/OrrinGameSDK/OrrinGameSDKConfig.cmake lib/pkgconfig/orrin-game-sdk.pc; do
   grep -qx "OrrinGameSDK-$version-Linux/$file" "$work/archive.list" || fail "the archive has no $file"
@@ -88,7 +88,7 @@ for package in "$runtime" "$development" "$server"; do
   [[ -n "$(field "$package" Maintainer)" ]] || fail "$(basename "$package"): no maintainer"
 done
 # dpkg-shlibdeps found what the programs need; the development files need the same runtime.
-for dependency in 'libc6 (>= ' 'libcurl4 (>= ' 'libssl3 (>= ' 'libjsoncpp25 (>= ' 'libminizip1 (>= '; do
+for dependency in 'libc6 (>= ' 'libcurl4 (>= ' 'libssl3 (>= ' 'libjsoncpp25 (>= ' 'libminizip1 (>= ' 'libwebkit2gtk-4.1-0 (>= '; do
   [[ "$(field "$runtime" Depends)" == *"$dependency"* ]] || fail "the runtime package does not depend on ${dependency%% *}"
 done
 for dependency in 'libc6 (>= ' 'libsqlite3-0 (>= ' 'libssl3 (>= '; do
@@ -113,6 +113,8 @@ done
 [[ "$(readelf -d "$root/usr/lib/libOrrinGameSDK64.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')" == libOrrinGameSDK64.so ]] ||
   fail "the packaged library has another SONAME"
 if readelf -S "$root/usr/lib/libOrrinGameSDK64.so" | grep -q '\.debug_info'; then fail "the packaged library is not stripped"; fi
+# The library loads its web engine module from its own folder only.
+[[ -f "$root/usr/lib/libOrrinWebKit.so" ]] || fail "the web engine module is not beside the packaged library"
 
 configure_args=(-G Ninja)
 command -v ninja >/dev/null || configure_args=()

@@ -24,6 +24,7 @@
 #include "kit/MessageApi.h"
 #include "kit/PaintManager.h"
 #include "kit/gtk/GtkDisplay.h"
+#include "kit/gtk/WebEngineLoader.h"
 #include "kit/gtk/WebKitPeer.h"
 #include "net/JsonReaders.h"
 #include "net/TlsTrust.h"
@@ -121,7 +122,8 @@ class WebKitPageTest : public PasswordLoginTest {
     }
     RegisterWebWindows();
     kit::SetHeadlessBrowserEngine([](kit::Browser& control) -> std::unique_ptr<kit::IBrowserPeer> {
-      return std::make_unique<kit::gtk::WebKitPeer>(control, *Layer().display, [] { return Layer().fixed; });
+      return std::make_unique<kit::gtk::WebKitPeer>(control.GetSite(), kit::gtk::LibraryWebEngineHost(),
+                                                    [] { return Layer().fixed; });
     });
   }
 

@@ -35,6 +35,8 @@ namespace orrin::kit::gtk {
 
 class GtkDisplay;
 
+inline constexpr std::string_view kGtkBackendName = "gtk";
+
 // Adds "gtk" to the kit's backends (Backend.h): the automatic choice where a display is named.
 // Call before the first window is made; calling again changes nothing.
 void RegisterGtkBackend();
@@ -69,7 +71,7 @@ class GtkBackend final : public IBackend {
   GtkBackend(const GtkBackend&) = delete;
   GtkBackend& operator=(const GtkBackend&) = delete;
 
-  [[nodiscard]] std::string_view Name() const override { return "gtk"; }
+  [[nodiscard]] std::string_view Name() const override { return kGtkBackendName; }
   [[nodiscard]] SIZE ScreenSize() const override;
   [[nodiscard]] int Dpi() const override { return 96; }
   void WindowCreated(HWND window) override;

@@ -2,20 +2,22 @@
 
 #include "kit/Browser.h"
 #include "kit/BrowserSite.h"
-#include "kit/gtk/GtkChildLayer.h"
 #include "kit/gtk/GtkDisplay.h"
-#include "kit/gtk/WebKitPeer.h"
+#include "kit/gtk/WebEngineLoader.h"
 
 namespace orrin::kit::gtk {
 
 std::unique_ptr<IBrowserPeer> CreateWebKitBrowserPeer(Browser& control) {
   GtkDisplay* display = GtkDisplay::Open();
-  const auto site = control.GetSite();
+  auto site = control.GetSite();
   if (display == nullptr || !site) {
     return nullptr;
   }
-  const HWND window = site->Window();
-  return std::make_unique<WebKitPeer>(control, *display, [window] { return ChildLayerOf(window); });
+  IWebEngine* engine = LoadedWebEngine();
+  if (engine == nullptr) {
+    return nullptr;
+  }
+  return engine->CreatePeer(std::move(site));
 }
 
 }  // namespace orrin::kit::gtk

@@ -1,6 +1,7 @@
 #pragma once
 // The engine behind a browser control on the display backend: a WebKitGTK view in the window's
-// child layer (GtkChildLayer.h).
+// child layer (GtkChildLayer.h), made by the web engine module (WebEngineLoader.h), which the
+// first call loads.
 
 #include <memory>
 
@@ -12,7 +13,8 @@ class Browser;
 
 namespace orrin::kit::gtk {
 
-// The engine of `control`; the display backend makes one per browser control. Window thread.
+// The engine of `control`; the display backend makes one per browser control. Null without a
+// display or when the web engine module could not be loaded. Window thread.
 [[nodiscard]] std::unique_ptr<IBrowserPeer> CreateWebKitBrowserPeer(Browser& control);
 
 }  // namespace orrin::kit::gtk

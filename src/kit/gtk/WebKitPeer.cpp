@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "base/Text.h"
-#include "kit/Browser.h"
 
 namespace orrin::kit::gtk {
 
@@ -22,38 +21,38 @@ constexpr const char* kSubmitFormScript = R"JS((function (fields) {
 
 }  // namespace
 
-WebKitPeer::WebKitPeer(Browser& control, GtkDisplay& display, WebKitView::LayerLookup layer)
-    : control_(control), display_(display), view_(std::make_shared<WebKitView>(control.GetSite(), std::move(layer))) {
-  display_.Post([view = view_] { view->Create(); });
+WebKitPeer::WebKitPeer(std::shared_ptr<IBrowserEngineSite> site, IWebEngineHost& host, WebKitView::LayerLookup layer)
+    : site_(std::move(site)), host_(host), view_(std::make_shared<WebKitView>(site_, host, std::move(layer))) {
+  host_.PostToDisplay([view = view_] { view->Create(); });
 }
 
 WebKitPeer::~WebKitPeer() {
   // The posted work holds the view, so the view ends on the display thread after everything
   // handed to it before.
-  display_.Post([view = std::move(view_)] { view->Destroy(); });
+  host_.PostToDisplay([view = std::move(view_)] { view->Destroy(); });
 }
 
 void WebKitPeer::Navigate(std::wstring_view url, std::wstring_view extraHeaders) {
-  display_.Post([view = view_, url = base::WideToUtf8(url),
+  host_.PostToDisplay([view = view_, url = base::WideToUtf8(url),
                  headers = WebKitView::ParseHeaderLines(base::WideToUtf8(extraHeaders))]() mutable {
     view->Navigate(url, std::move(headers));
   });
 }
 
 void WebKitPeer::SetScrollBarsVisible(bool visible) {
-  display_.Post([view = view_, visible] { view->SetScrollBarsVisible(visible); });
+  host_.PostToDisplay([view = view_, visible] { view->SetScrollBarsVisible(visible); });
 }
 
 void WebKitPeer::SetBounds(const RECT& rect) {
-  display_.Post([view = view_, rect] { view->SetBounds(rect); });
+  host_.PostToDisplay([view = view_, rect] { view->SetBounds(rect); });
 }
 
 void WebKitPeer::SetVisible(bool visible) {
-  display_.Post([view = view_, visible] { view->SetVisible(visible); });
+  host_.PostToDisplay([view = view_, visible] { view->SetVisible(visible); });
 }
 
 bool WebKitPeer::SubmitForm(const std::vector<std::pair<std::wstring, std::wstring>>& fields) {
-  if (!control_.IsDocumentComplete()) {
+  if (!site_->IsDocumentComplete()) {
     return false;
   }
   std::string list = "[";
@@ -64,17 +63,17 @@ bool WebKitPeer::SubmitForm(const std::vector<std::pair<std::wstring, std::wstri
     list += "[" + ScriptString(name) + "," + ScriptString(value) + "]";
   }
   list += "]";
-  display_.Post([view = view_, script = std::string(kSubmitFormScript) + "(" + list + ");"] {
+  host_.PostToDisplay([view = view_, script = std::string(kSubmitFormScript) + "(" + list + ");"] {
     view->RunScript(script);
   });
   return true;
 }
 
 bool WebKitPeer::RunScript(std::wstring_view script) {
-  if (!control_.IsDocumentComplete()) {
+  if (!site_->IsDocumentComplete()) {
     return false;
   }
-  display_.Post([view = view_, script = base::WideToUtf8(script)] { view->RunScript(script); });
+  host_.PostToDisplay([view = view_, script = base::WideToUtf8(script)] { view->RunScript(script); });
   return true;
 }
 

@@ -5,6 +5,9 @@
 // peer hands over the view's destruction last; nothing the view does afterwards reaches the
 // control (its signals are disconnected, and the site drops what was already on its way).
 //
+// The peer is part of the web engine module (WebEngineModule.h): the display thread is reached
+// through the host, the control through its site.
+//
 // `layer` finds the GtkFixed the view goes into (the window's child layer on the display backend,
 // any GtkFixed in tests); it is asked on the display thread until it answers one.
 //
@@ -13,18 +16,14 @@
 #include <memory>
 
 #include "kit/IBrowserPeer.h"
-#include "kit/gtk/GtkDisplay.h"
+#include "kit/gtk/WebEngineModule.h"
 #include "kit/gtk/WebKitView.h"
-
-namespace orrin::kit {
-class Browser;
-}
 
 namespace orrin::kit::gtk {
 
 class WebKitPeer final : public IBrowserPeer {
  public:
-  WebKitPeer(Browser& control, GtkDisplay& display, WebKitView::LayerLookup layer);
+  WebKitPeer(std::shared_ptr<IBrowserEngineSite> site, IWebEngineHost& host, WebKitView::LayerLookup layer);
   ~WebKitPeer() override;
   WebKitPeer(const WebKitPeer&) = delete;
   WebKitPeer& operator=(const WebKitPeer&) = delete;
@@ -43,8 +42,8 @@ class WebKitPeer final : public IBrowserPeer {
   [[nodiscard]] static std::string ScriptString(std::wstring_view text);
 
  private:
-  Browser& control_;
-  GtkDisplay& display_;
+  const std::shared_ptr<IBrowserEngineSite> site_;
+  IWebEngineHost& host_;
   std::shared_ptr<WebKitView> view_;  // used on the display thread only
 };
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <limits>
 #include <map>
 
-#include "base/CSdkLogger.h"
 #include "base/Text.h"
-#include "kit/BrowserTrust.h"
 #include "kit/PageOrigin.h"
 
 namespace orrin::kit::gtk {
@@ -99,8 +99,9 @@ std::string HostOf(const char* address) {
 }
 
 // Whether `certificate` (with the chain it was presented with) verifies against `caFile` for the
-// host and port of `address`.
-bool VerifiesWithExtraCa(GTlsCertificate* certificate, const char* address, const std::string& caFile) {
+// host and port of `address`; a file that cannot be read is said in `problem`.
+bool VerifiesWithExtraCa(GTlsCertificate* certificate, const char* address, const std::string& caFile,
+                         std::string& problem) {
   if (caFile.empty()) {
     return false;
   }
@@ -108,7 +109,7 @@ bool VerifiesWithExtraCa(GTlsCertificate* certificate, const char* address, cons
   GOwned<GTlsDatabase> database(g_tls_file_database_new(caFile.c_str(), &rawError));
   GErrorOwned error(rawError);
   if (!database) {
-    SDK_LOG_WARN("The extra CA file for web pages cannot be read: %s", error ? error->message : "");
+    problem = error ? error->message : "";
     return false;
   }
   rawError = nullptr;
@@ -178,8 +179,22 @@ GOwned<JSCValue> Property(JSCValue* object, const char* name) {
 
 }  // namespace
 
-WebKitView::WebKitView(std::shared_ptr<BrowserSite> site, LayerLookup layer)
-    : site_(std::move(site)), layer_(std::move(layer)) {}
+WebKitView::WebKitView(std::shared_ptr<IBrowserEngineSite> site, IWebEngineHost& host, LayerLookup layer)
+    : site_(std::move(site)), host_(host), layer_(std::move(layer)) {}
+
+void WebKitView::Log(EngineLogLevel level, const char* format, ...) {
+  if (!host_.LogEnabled()) {
+    return;
+  }
+  char line[2048];
+  va_list arguments;
+  va_start(arguments, format);
+  const int length = std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
+  if (length >= 0) {
+    host_.Log(level, std::string_view(line, std::min(static_cast<size_t>(length), sizeof line - 1)));
+  }
+}
 
 WebKitView::~WebKitView() {
   // Destroy normally ran on the display thread already; the view never outlives its widget.
@@ -226,7 +241,7 @@ void WebKitView::Create() {
   if (view_ != nullptr) {
     return;
   }
-  caFile_ = BrowserCaFile();
+  caFile_ = host_.BrowserCaFile();
   content_ = webkit_user_content_manager_new();
   view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ContextFor(caFile_),
                                                          "user-content-manager", content_, nullptr)));
@@ -239,7 +254,7 @@ void WebKitView::Create() {
 
   if (webkit_user_content_manager_register_script_message_handler_in_world(content_, kChannel, kBridgeWorld) ==
       FALSE) {
-    SDK_LOG_WARN("The page's window.external could not be provided");
+    Log(EngineLogLevel::Warn, "The page's window.external could not be provided");
   }
   g_signal_connect(content_, (std::string("script-message-received::") + kChannel).c_str(),
                    G_CALLBACK(OnScriptMessage), this);
@@ -416,7 +431,7 @@ gboolean WebKitView::OnLoadFailed(WebKitWebView* /*view*/, WebKitLoadEvent /*eve
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
     return TRUE;  // a newer navigation took its place
   }
-  SDK_LOG_WARN("Web page not loaded: %s", error != nullptr ? error->message : "");
+  me.Log(EngineLogLevel::Warn, "Web page not loaded: %s", error != nullptr ? error->message : "");
   (void)me.site_->NavigationFailed(base::Utf8ToWide(uri != nullptr ? uri : ""),
                                    me.tlsRefused_ ? kTlsFailureStatus : kLoadFailureStatus);
   me.tlsRefused_ = false;
@@ -428,7 +443,13 @@ gboolean WebKitView::OnTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificat
                                  GTlsCertificateFlags errors, gpointer self) {
   auto& me = *static_cast<WebKitView*>(self);
   const std::string host = HostOf(uri);
-  if (me.tlsHostsTried_.insert(host).second && VerifiesWithExtraCa(certificate, uri, me.caFile_)) {
+  std::string problem;
+  const bool trusted =
+      me.tlsHostsTried_.insert(host).second && VerifiesWithExtraCa(certificate, uri, me.caFile_, problem);
+  if (!problem.empty()) {
+    me.Log(EngineLogLevel::Warn, "The extra CA file for web pages cannot be read: %s", problem.c_str());
+  }
+  if (trusted) {
     // Trusted by the extra CA: exactly this certificate for exactly this host, then load again
     // once this failed load has finished.
     webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), certificate, host.c_str());
@@ -436,7 +457,7 @@ gboolean WebKitView::OnTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificat
     me.loadFailed_ = true;
     return TRUE;
   }
-  SDK_LOG_WARN("Web page refused: its certificate is not trusted (flags 0x%x)", static_cast<unsigned>(errors));
+  me.Log(EngineLogLevel::Warn, "Web page refused: its certificate is not trusted (flags 0x%x)", static_cast<unsigned>(errors));
   me.tlsRefused_ = true;
   return FALSE;
 }
@@ -469,7 +490,7 @@ void WebKitView::HandleScriptMessage(JSCValue* message) {
   // call still on its way when the page went elsewhere is dropped.
   const char* page = webkit_web_view_get_uri(view_);
   if (!SamePageOrigin(caller.address, page != nullptr ? page : "")) {
-    SDK_LOG_WARN("A call on window.external was dropped: the page of %s is no longer shown",
+    Log(EngineLogLevel::Warn, "A call on window.external was dropped: the page of %s is no longer shown",
                  PageOriginOf(caller.address).c_str());
     return;
   }
@@ -483,7 +504,7 @@ void WebKitView::HandleScriptMessage(JSCValue* message) {
     }
   }
   // The site takes the call only from the top-level document of the origin the control was sent to.
-  (void)site_->CallExternal(base::Utf8ToWide(nameText.get()), std::move(arguments), std::move(caller));
+  (void)site_->CallExternal(base::Utf8ToWide(nameText.get()), std::move(arguments), std::move(caller), {});
 }
 
 }  // namespace orrin::kit::gtk

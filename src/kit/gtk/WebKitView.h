@@ -37,6 +37,9 @@
 // views of the process: nothing is written under the player's home folder, and every run of the
 // game starts signed out of the providers' pages.
 //
+// The view is part of the web engine module (WebEngineModule.h): it reaches the library only
+// through the host it is given (log, extra CA file) and the control through its site.
+//
 // Threading: made on any thread; every other method, including Destroy, on the display thread
 // only. Destroy disconnects every signal, so no callback reaches the view or the site afterwards;
 // the site itself drops reports that arrive after the control is gone.
@@ -50,8 +53,9 @@
 #include <utility>
 #include <vector>
 
-#include "kit/BrowserSite.h"
+#include "kit/IBrowserEngineSite.h"
 #include "kit/WindowTypes.h"
+#include "kit/gtk/WebEngineModule.h"
 
 namespace orrin::kit::gtk {
 
@@ -66,7 +70,7 @@ class WebKitView {
   static constexpr int kTlsFailureStatus = -60;
   static constexpr int kLoadFailureStatus = -7;
 
-  WebKitView(std::shared_ptr<BrowserSite> site, LayerLookup layer);
+  WebKitView(std::shared_ptr<IBrowserEngineSite> site, IWebEngineHost& host, LayerLookup layer);
   ~WebKitView();
   WebKitView(const WebKitView&) = delete;
   WebKitView& operator=(const WebKitView&) = delete;
@@ -101,7 +105,10 @@ class WebKitView {
   void InstallUserContent();
   void HandleScriptMessage(JSCValue* message);
 
-  const std::shared_ptr<BrowserSite> site_;
+  void Log(EngineLogLevel level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+  const std::shared_ptr<IBrowserEngineSite> site_;
+  IWebEngineHost& host_;
   const LayerLookup layer_;
   std::string caFile_;        // the extra CA file when the view was made
   // Display thread only, like every member below.

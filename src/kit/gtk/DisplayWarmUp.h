@@ -1,0 +1,20 @@
+#pragma once
+// Makes the display ready before the first window: on a thread of its own it opens the display
+// (GTK's start on the display thread, GtkDisplay.h) and measures and draws a sample text in each
+// font the skin's layouts declare (SkinFonts.h) through the painter's own path (CairoPainter.h),
+// so the font look-ups and whatever the painter keeps per font are done when a window opens.
+//
+// Nothing waits for it: the caller goes on at once, and neither releasing the SDK nor the
+// process's exit waits for it. A window made meanwhile waits in GtkDisplay::Open for the one start
+// of the display, never for the fonts. Started at most once per process.
+//
+// Threading: any thread.
+
+#include "kit/SkinResources.h"
+
+namespace orrin::kit::gtk {
+
+// Starts the warm-up for the skin at `skin` unless one was started before.
+void StartDisplayWarmUp(SkinSource skin);
+
+}  // namespace orrin::kit::gtk

@@ -1,0 +1,86 @@
+// A game host for the module tests: loads the library with dlopen as a game does, starts the SDK
+// against the account server named on the command line (the identity of "GameConfig.ini" beside
+// it), opens no window, and prints whether the SDK initialised and every shared object mapped into
+// the process then, one "mapped: PATH" line each. It releases the SDK and exits 0 when
+// initialisation succeeded.
+//
+//   module_probe_host LIBRARY URL_ROOT SKIN_PATH
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "OrrinGameSDK.h"
+
+namespace {
+
+void Put(char16_t* field, size_t capacity, const std::string& ascii) {
+  size_t out = 0;
+  for (; out < ascii.size() && out + 1 < capacity; ++out) {
+    field[out] = static_cast<char16_t>(static_cast<unsigned char>(ascii[out]));
+  }
+  field[out] = u'\0';
+}
+
+class SilentListener final : public QVRGameSDK::IQvrSdkListener {
+ public:
+  void OnInitResult(bool) override {}
+  void OnReleased() override {}
+  void OnLoginResult(bool) override {}
+  void OnLogoutResult(bool) override {}
+  void OnPayResult(int, const char16_t*, const char16_t*) override {}
+  void OnUserPageClosed() override {}
+  void OnTokenInvalid() override {}
+  void OnPlayTimeForbidden() override {}
+};
+
+void PrintMappedObjects() {
+  std::ifstream maps("/proc/self/maps");
+  std::set<std::string> printed;
+  for (std::string line; std::getline(maps, line);) {
+    const size_t path = line.find('/');
+    if (path != std::string::npos && line.find(".so", path) != std::string::npos &&
+        printed.insert(line.substr(path)).second) {
+      std::printf("mapped: %s\n", line.c_str() + path);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s LIBRARY URL_ROOT SKIN_PATH\n", argv[0]);
+    return 2;
+  }
+  void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    std::fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror());
+    return 1;
+  }
+  auto create = reinterpret_cast<PFN_CreateQVRGameSDK>(dlsym(library, "CreateQVRGameSDK"));
+  auto release = reinterpret_cast<PFN_ReleaseQVRGameSDK>(dlsym(library, "ReleaseQVRGameSDK"));
+  auto userInfo = reinterpret_cast<PFN_GetUserInfo>(dlsym(library, "GetUserInfo"));
+  if (create == nullptr || release == nullptr || userInfo == nullptr) {
+    std::fprintf(stderr, "exports missing\n");
+    return 1;
+  }
+  SilentListener listener;
+  static SdkInitConfig config{};
+  config.listener = &listener;
+  Put(config.GameId, std::size(config.GameId), "demo-game");
+  Put(config.PackageName, std::size(config.PackageName), "com.orrin.demo");
+  Put(config.UrlRoot, std::size(config.UrlRoot), argv[2]);
+  Put(config.uiResourcePath, std::size(config.uiResourcePath), argv[3]);
+  create(&config);
+  SdkUserInfo info{};
+  userInfo(&info);
+  std::printf("initialised: %d\n", info.sdkInit ? 1 : 0);
+  PrintMappedObjects();
+  std::fflush(stdout);
+  release();
+  return info.sdkInit ? 0 : 1;
+}
