@@ -2,6 +2,7 @@
 //
 //   bench_report [burst=10000] [steady=3000] [rate=1000] [apicalls=300] [rounds=5]
 //                [sinkburst=1000] [sinksteady=3000] [sinkrate=1000] [sinkwait=60] [sinkonly=0]
+//                [sinkhttp=0] [sinkdelay=-1]
 //
 // Against the in-process account server's statistics sink:
 //  1. burst: `burst` Report calls back to back; the caller's time per call (median, p99, p99.9),
@@ -18,7 +19,8 @@
 //     (kExitDrain), and the share the sink received by then; the sender's CPU time per report in
 //     both (the process's but the calling thread's, which makes the reports and watches the sink).
 //     Each run has a fresh sender with the system's connectivity test, as a starting game has.
-//     `sinkonly=1` skips 1 to 3.
+//     `sinkonly=1` skips 1 to 3; `sinkhttp=1` or `2` plays only that HTTP version, `sinkdelay=D`
+//     only that delay.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -213,13 +215,21 @@ SinkFigures SinkRun(SinkProcess& sink, long burst, long steady, long rate, long 
   return figures;
 }
 
-void SlowSinks(const std::string& serverDir, long burst, long steady, long rate, long waitSeconds) {
+struct SinkChoice {
+  long httpVersion = 0;  // 1 or 2; 0 for both
+  long delayMs = -1;     // one of the delays; -1 for all
+};
+
+void SlowSinks(const std::string& serverDir, long burst, long steady, long rate, long waitSeconds,
+               SinkChoice choice) {
   const auto certificates = orrin::accountserver::ServerCertificates::PathsIn(serverDir);
   std::printf("Reports to a slow sink (Node.js over TLS): %ld back to back; %ld at %ld/s then the exit drain of "
               "%lld s\n",
               burst, steady, rate, static_cast<long long>(orrin::stats::StatsUtils::kExitDrain.count()));
   for (const char* protocol : {"h1", "h2"}) {
+    if (choice.httpVersion != 0 && protocol[1] - '0' != choice.httpVersion) continue;
     for (const long delayMs : {0L, 5L, 20L, 50L}) {
+      if (choice.delayMs >= 0 && delayMs != choice.delayMs) continue;
       SinkProcess sink(protocol, delayMs, certificates);
       const SinkFigures f = SinkRun(sink, burst, steady, rate, waitSeconds);
       std::printf("  %s %2ld ms: burst %ld/%ld in %.2f s (%.0f/s), CPU %.1f us/report; steady %ld/%ld received "
@@ -246,13 +256,15 @@ int main(int argc, char** argv) {
   const long sinkRate = orrin::bench::Argument(argc, argv, "sinkrate", 1000);
   const long sinkWait = orrin::bench::Argument(argc, argv, "sinkwait", 60);
   const bool sinkOnly = orrin::bench::Argument(argc, argv, "sinkonly", 0) != 0;
+  const SinkChoice sinkChoice{orrin::bench::Argument(argc, argv, "sinkhttp", 0),
+                              orrin::bench::Argument(argc, argv, "sinkdelay", -1)};
 
   orrin::bench::ScratchDir scratch;
   auto server = orrin::bench::StartServer(scratch.Path() + "/server");
   setenv("ORRIN_CA_FILE", server->CaFile().c_str(), 1);
   if (sinkOnly) {
     server->Stop();  // its certificates stay for the sinks
-    SlowSinks(scratch.Path() + "/server", sinkBurst, sinkSteady, sinkRate, sinkWait);
+    SlowSinks(scratch.Path() + "/server", sinkBurst, sinkSteady, sinkRate, sinkWait, sinkChoice);
     return 0;
   }
   auto& api = orrin::net::CGameApi::Instance();
@@ -304,6 +316,6 @@ int main(int argc, char** argv) {
   StaticWrapper::Instance().SetBaseUrl(L"");
   (void)Stats::Instance().Shutdown(2s);
   server->Stop();  // its certificates stay for the sinks
-  SlowSinks(scratch.Path() + "/server", sinkBurst, sinkSteady, sinkRate, sinkWait);
+  SlowSinks(scratch.Path() + "/server", sinkBurst, sinkSteady, sinkRate, sinkWait, sinkChoice);
   return 0;
 }

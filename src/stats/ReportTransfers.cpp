@@ -30,7 +30,11 @@ ReportTransfers::~ReportTransfers() {
 }
 
 bool ReportTransfers::CanStart(const std::string& extraCaFile) const {
-  return running_.size() < kMaxInFlight && (running_.empty() || trustedUnder_ == extraCaFile);
+  if (running_.empty()) {
+    return true;
+  }
+  const size_t most = answered_ ? kMaxInFlight : 1;
+  return running_.size() < most && trustedUnder_ == extraCaFile;
 }
 
 bool ReportTransfers::UseMultiFor(const std::string& extraCaFile) {
@@ -41,6 +45,7 @@ bool ReportTransfers::UseMultiFor(const std::string& extraCaFile) {
   multi_.reset();
   idle_.clear();
   trustedUnder_ = extraCaFile;
+  answered_ = false;
   if (!StartLibcurl()) {
     return false;
   }
@@ -106,6 +111,10 @@ size_t ReportTransfers::CollectEnded() {
       continue;
     }
     ++ended;
+    long status = 0;
+    if (!answered_ && curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status != 0) {
+      answered_ = true;
+    }
     if (idle_.size() < kIdleHandles) {
       idle_.push_back(std::move(found->second));
     }

@@ -25,8 +25,11 @@ namespace orrin::stats {
 
 class ReportTransfers {
  public:
-  // GETs under way at most; HTTP/2 servers commonly allow 100 streams per connection.
-  static constexpr size_t kMaxInFlight = 100;
+  // GETs under way at most. HTTP/2 servers commonly allow 100 to 128 streams per connection and
+  // refuse more; some count a stream a moment longer than the client does and, refusing streams
+  // often, drop the whole connection. 64 stays clear of that and still keeps a thousand reports a
+  // second going against answers that take 50 ms.
+  static constexpr size_t kMaxInFlight = 64;
   static constexpr long kMaxConnectionsPerHost = 64;
 
   ReportTransfers();
@@ -36,7 +39,9 @@ class ReportTransfers {
   ReportTransfers& operator=(const ReportTransfers&) = delete;
 
   // Whether a GET verified under `extraCaFile` may start now: fewer than kMaxInFlight are under
-  // way, and those that are were started under the same file.
+  // way, and those that are were started under the same file. Until one GET has been answered on
+  // the current multi handle, only one is under way: its connection tells whether the server
+  // multiplexes, and GETs started beside it would each open a connection of their own.
   [[nodiscard]] bool CanStart(const std::string& extraCaFile) const;
   // Starts the GET of `wireUrl` (see CanStart); returns false when it could not be started.
   bool Start(const std::string& wireUrl, const std::string& extraCaFile);
@@ -64,6 +69,7 @@ class ReportTransfers {
   std::vector<std::unique_ptr<Transfer>> idle_;
   std::unordered_map<void*, std::unique_ptr<Transfer>> running_;  // by easy handle
   std::string trustedUnder_;  // the extra CA file of multi_'s connections
+  bool answered_ = false;     // a GET on multi_ has had an answer
   MultiPtr multi_;            // declared last: closed before the easy handles it used
 };
 
