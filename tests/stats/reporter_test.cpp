@@ -428,6 +428,30 @@ TEST_F(SenderShutdownTest, TheGetsUnderWayAreAbortedWhenTheDrainTimeIsUp) {
   server_.OpenStatsSink();
 }
 
+// Reports queued back to back under three trusts: the server's CA, a missing file, the server's CA
+// again. The open connections were verified under the first; the report under the missing file
+// must not ride on them, and the third may use the CA file again.
+TEST_F(ReporterTest, AReportGoesOnlyOverConnectionsVerifiedUnderItsOwnCaFile) {
+  Stats sender(connectivity_);
+  const auto url = [this](int number) {
+    return base::Utf8ToWide(server_.BaseUrl() + "/stats?n=" + std::to_string(number));
+  };
+  sender.Send(url(0));
+  ASSERT_TRUE(sender.WaitIdle(30s));
+  sender.Send(url(1));
+  {
+    const ScopedEnv missingCa("ORRIN_CA_FILE", data_.Path() + "/no-such-ca.pem");
+    sender.Send(url(2));
+  }
+  sender.Send(url(3));
+  EXPECT_TRUE(sender.Shutdown(30s));
+
+  std::vector<std::string> queries;
+  for (const auto& hit : server_.StatsHits()) queries.push_back(hit.query);
+  std::sort(queries.begin(), queries.end());
+  EXPECT_EQ(queries, (std::vector<std::string>{"n=0", "n=1", "n=3"}));
+}
+
 // nginx over TLS, once offering HTTP/2 by ALPN and once HTTP/1.1 only: the reports take HTTP/2
 // where the server offers it and still arrive where it does not.
 TEST_F(ReporterTest, ReportsTravelOverHttp2WhereTheServerOffersIt) {
