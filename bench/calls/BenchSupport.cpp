@@ -89,12 +89,20 @@ int Threads() { return static_cast<int>(StatusField("Threads")); }
 long ResidentKiB() { return StatusField("VmRSS"); }
 long PeakResidentKiB() { return StatusField("VmHWM"); }
 
-double CpuSeconds() {
+namespace {
+
+double UsageSeconds(int who) {
   rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
+  getrusage(who, &usage);
   auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
+
+}  // namespace
+
+double CpuSeconds() { return UsageSeconds(RUSAGE_SELF); }
+
+double ThreadCpuSeconds() { return UsageSeconds(RUSAGE_THREAD); }
 
 long Argument(int argc, char** argv, const std::string& key, long fallback) {
   const std::string prefix = key + "=";

@@ -44,6 +44,7 @@ void WriteCombinedCaFile(const std::string& path, const std::string& extraCaFile
 [[nodiscard]] long ResidentKiB();
 [[nodiscard]] long PeakResidentKiB();
 [[nodiscard]] double CpuSeconds();  // user + system, every thread
+[[nodiscard]] double ThreadCpuSeconds();  // user + system, the calling thread
 
 // "key=value" arguments: the value of `key`, or `fallback`.
 [[nodiscard]] long Argument(int argc, char** argv, const std::string& key, long fallback);

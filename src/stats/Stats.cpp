@@ -13,17 +13,20 @@
 #include "net/TlsTrust.h"
 #include "platform/LinuxConnectivity.h"
 #include "platform/WorkerThread.h"
+#include "platform/CachedConnectivity.h"
 #include "stats/NeverDestroyed.h"
+#include "stats/ReportTransfers.h"
 #include "stats/StatsFetch.h"
 
 namespace orrin::stats::StatsUtils {
 
 namespace {
 
-// How long a stopping sender is waited for once its fetch has been told to abort.
+// How long a stopping sender is waited for once it has been told to stop.
 constexpr std::chrono::seconds kSenderEndWait{1};
 // For this long after its last report the idle sender naps for kNapInterval at a time and looks
-// at the queue by itself; after that it sleeps until a report wakes it.
+// at the queue by itself; after that it sleeps until a report wakes it. While GETs are under way it
+// looks at the queue at least every kNapInterval too.
 constexpr std::chrono::seconds kNapPeriod{1};
 constexpr std::chrono::milliseconds kNapInterval{10};
 
@@ -50,12 +53,12 @@ struct Stats::Queue {
   explicit Queue(size_t limit) : capacity(limit) {}
 
   const size_t capacity;
-  std::atomic<bool> stopping{false};  // also read by a fetch under way, to abort it
+  std::atomic<bool> stopping{false};  // read by the sender between its waits
   std::mutex mutex;
   std::condition_variable wake;     // a report was queued, or the sender must stop
   std::condition_variable changed;  // the sender went idle or ended
   std::deque<QueuedReport> reports;  // guarded by mutex; at most capacity
-  bool fetching = false;             // guarded by mutex
+  size_t inFlight = 0;               // guarded by mutex; reports taken off the queue, not yet ended
   bool accepting = false;            // guarded by mutex; a sender thread will take queued reports
   bool senderWaiting = false;        // guarded by mutex; the sender sleeps on `wake` until woken
   bool napping = false;              // guarded by mutex; the sender naps and wakes by itself
@@ -65,7 +68,8 @@ struct Stats::Queue {
 };
 
 Stats& Stats::Instance() {
-  static NeverDestroyed<Stats> instance(std::make_shared<platform::LinuxConnectivity>());
+  static NeverDestroyed<Stats> instance(
+      std::make_shared<platform::CachedConnectivity>(std::make_shared<platform::LinuxConnectivity>()));
   return instance.Get();
 }
 
@@ -96,7 +100,7 @@ void Stats::Send(const std::wstring& url) {
     if (queue.stopping.load()) {
       return;  // the process is ending: nothing is sent any more
     }
-    if (queue.reports.size() >= queue.capacity) {
+    if (queue.reports.size() + queue.inFlight >= queue.capacity) {
       ++queue.dropped;
       ++queue.droppedUnlogged;
       return;
@@ -129,63 +133,90 @@ void Stats::Send(const std::wstring& url) {
   }
 }
 
+namespace {
+
+// Starts the GET of `report` unless the machine has no network connection, in which case the
+// report is dropped. The outcome of a GET is of no use to anyone, and nothing may leave the sender.
+void StartReport(ReportTransfers& transfers, const QueuedReport& report) {
+  try {
+    if (report.connectivity != nullptr && report.connectivity->IsConnected()) {
+      (void)transfers.Start(report.wireUrl, report.extraCaFile);
+    }
+  } catch (...) {
+    // A report that cannot start is simply lost.
+  }
+}
+
+}  // namespace
+
 void Stats::RunSender(const std::shared_ptr<Queue>& shared) {
   Queue& queue = *shared;
+  // An overflow is over once the queue has emptied: its count goes to the log in one line.
+  const auto logOverflowOnceEmptied = [&queue](std::unique_lock<std::mutex>& lock) {
+    if (!queue.reports.empty() || queue.droppedUnlogged == 0) {
+      return;
+    }
+    const uint64_t dropped = std::exchange(queue.droppedUnlogged, 0);
+    lock.unlock();
+    SDK_LOG_WARN("Statistics: %llu reports were dropped, the queue of %zu was full",
+                 static_cast<unsigned long long>(dropped), queue.capacity);
+    lock.lock();
+  };
   {
-    ReportFetcher fetcher;
+    ReportTransfers transfers;
     auto lastReport = std::chrono::steady_clock::now();
     std::unique_lock lock(queue.mutex);
     while (!queue.stopping.load()) {
-      if (queue.reports.empty()) {
-        queue.changed.notify_all();
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastReport < kNapPeriod) {
-          // Reports came lately: the sender naps and wakes itself, so a steady stream of reports
-          // never pays for waking it. Only a queue filling up wakes it early.
-          queue.napping = true;
-          (void)queue.wake.wait_for(lock, kNapInterval, [&queue] { return queue.stopping.load(); });
-          queue.napping = false;
-          continue;
-        }
-        queue.senderWaiting = true;
-        const bool woken = queue.wake.wait_for(lock, kSenderIdleTime,
-                                               [&queue] { return !queue.reports.empty() || queue.stopping.load(); });
-        queue.senderWaiting = false;
-        if (!woken) {
-          break;  // idle for long: the thread ends, the next report starts another
-        }
+      // The queued reports start in their order, as many as may be under way at once.
+      while (!queue.reports.empty() && transfers.CanStart(queue.reports.front().extraCaFile) &&
+             !queue.stopping.load()) {
+        QueuedReport report = std::move(queue.reports.front());
+        queue.reports.pop_front();
+        ++queue.inFlight;  // still counts against the capacity
+        lock.unlock();
+        lastReport = std::chrono::steady_clock::now();
+        StartReport(transfers, report);
+        report = {};
+        lock.lock();
+        queue.inFlight = transfers.InFlight();
+      }
+      logOverflowOnceEmptied(lock);
+      if (transfers.InFlight() > 0) {
+        // The sender looks at the queue again after at most kNapInterval, or as soon as a GET ends.
+        lock.unlock();
+        (void)transfers.Run(kNapInterval);
+        lock.lock();
+        queue.inFlight = transfers.InFlight();
         continue;
       }
-      lastReport = std::chrono::steady_clock::now();
-      QueuedReport report = std::move(queue.reports.front());
-      queue.reports.pop_front();
-      queue.fetching = true;
-      lock.unlock();
-      try {
-        // No network: the report is dropped. Otherwise the outcome is of no use to anyone.
-        if (report.connectivity != nullptr && report.connectivity->IsConnected()) {
-          (void)fetcher.Fetch(report.wireUrl, report.extraCaFile, &queue.stopping);
-        }
-      } catch (...) {
-        // Nothing may leave the sender; a report that fails is simply lost.
+      if (!queue.reports.empty()) {
+        continue;  // a report that could not start a moment ago can now
       }
-      report = {};
-      lock.lock();
-      // An overflow is over once the queue has emptied: its count goes to the log in one line,
-      // before the sender counts as idle.
-      if (queue.reports.empty() && queue.droppedUnlogged > 0) {
-        const uint64_t dropped = std::exchange(queue.droppedUnlogged, 0);
-        lock.unlock();
-        SDK_LOG_WARN("Statistics: %llu reports were dropped, the queue of %zu was full",
-                     static_cast<unsigned long long>(dropped), queue.capacity);
-        lock.lock();
+      queue.changed.notify_all();
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastReport < kNapPeriod) {
+        // Reports came lately: the sender naps and wakes itself, so a steady stream of reports
+        // never pays for waking it. Only a queue filling up wakes it early.
+        queue.napping = true;
+        (void)queue.wake.wait_for(lock, kNapInterval, [&queue] { return queue.stopping.load(); });
+        queue.napping = false;
+        continue;
       }
-      queue.fetching = false;
+      queue.senderWaiting = true;
+      const bool woken = queue.wake.wait_for(lock, kSenderIdleTime,
+                                             [&queue] { return !queue.reports.empty() || queue.stopping.load(); });
+      queue.senderWaiting = false;
+      if (!woken) {
+        break;  // idle for long: the thread ends, the next report starts another
+      }
     }
+    // Stopping: the GETs still under way are aborted with the transfers' end.
+    queue.inFlight = 0;
     // From here on a new report starts a new sender.
     queue.accepting = false;
+    lock.unlock();
   }
-  // The fetcher and its connection are gone. The TLS library's per-thread state is freed now,
+  // The transfers and their connections are gone. The TLS library's per-thread state is freed now,
   // while the thread still counts as alive; left to the thread's end, that clean-up could meet the
   // library's exit handlers.
   OPENSSL_thread_stop();
@@ -205,7 +236,7 @@ bool Stats::WaitIdle(std::chrono::milliseconds timeout) const {
   Queue& queue = *queue_;
   std::unique_lock lock(queue.mutex);
   return queue.changed.wait_for(lock, timeout, [&queue] {
-    return (queue.reports.empty() && !queue.fetching) || queue.threads == 0;
+    return (queue.reports.empty() && queue.inFlight == 0) || queue.threads == 0;
   }) && queue.reports.empty();
 }
 

@@ -1,19 +1,22 @@
 #pragma once
-// The statistics sender: report addresses wait in a bounded queue and one sender thread fetches
-// them in order, each with one GET over a reused keep-alive connection. Nothing is retried or
-// reported back; a machine without a network connection drops each report before its fetch.
+// The statistics sender: report addresses wait in a bounded queue and one sender thread sends
+// them, each with one GET, many at a time (ReportTransfers.h): as HTTP/2 streams over one
+// connection where the statistics server offers HTTP/2, else over a pool of kept-alive HTTP/1.1
+// connections. The reports start in the order they were queued, but as their GETs are under way
+// together the server may see them in another order. Nothing is retried or reported back; a
+// machine without a network connection drops each report before its GET starts.
 //
 // Cost to the caller: Send converts the address, appends it to the queue and returns; it never
 // waits for the network and never starts a thread per report, and while reports keep coming it
 // does not even wake the sender, which looks at the queue by itself every few milliseconds. At most
 // one sender thread runs; it starts with the first report and ends after kSenderIdleTime without
-// any. When the queue already
-// holds kQueueCapacity reports, the new report is dropped (the newest go, the queued ones keep
-// their order and are all sent) and counted; once the queue has emptied again the sender logs the
-// count of that overflow in one line. Memory and threads are thus bounded whatever the rate.
+// any. When kQueueCapacity reports already wait or are under way, the new report is dropped (the
+// newest go, the ones taken keep their place and are all sent) and counted; once the queue has
+// emptied again the sender logs the count of that overflow in one line. Memory and threads are
+// thus bounded whatever the rate.
 //
-// At process exit the queued reports get up to kExitDrain to go out; then the sender stops, a fetch
-// still under way is aborted, and the thread ends before the TLS library's exit handlers run.
+// At process exit the queued reports get up to kExitDrain to go out; then the sender stops, the
+// GETs still under way are aborted, and the thread ends before the TLS library's exit handlers run.
 //
 // Threading: every member may be called from any thread. The queue and its counters are guarded
 // by one mutex shared with the sender thread, which holds nothing else of the object, so the object
@@ -30,7 +33,7 @@
 
 namespace orrin::stats::StatsUtils {
 
-// Reports that may wait to be sent.
+// Reports that may wait to be sent or be under way.
 inline constexpr size_t kQueueCapacity = 1024;
 // How long the sender thread waits for another report before it ends.
 inline constexpr std::chrono::seconds kSenderIdleTime{30};
@@ -44,8 +47,8 @@ class Stats {
   static Stats& Instance();
 
   explicit Stats(std::shared_ptr<const platform::IConnectivity> connectivity, size_t capacity = kQueueCapacity);
-  // Stops the sender: queued reports are dropped, a fetch under way is aborted; waits a moment for
-  // the thread to end.
+  // Stops the sender: queued reports are dropped, the GETs under way are aborted; waits a moment
+  // for the thread to end.
   ~Stats();
   Stats(const Stats&) = delete;
   Stats& operator=(const Stats&) = delete;
@@ -57,14 +60,14 @@ class Stats {
   // Replaces the connectivity test for the reports queued from now on.
   void SetConnectivity(std::shared_ptr<const platform::IConnectivity> connectivity);
 
-  // Waits, in real time and at most `timeout`, until no report is queued or being fetched.
+  // Waits, in real time and at most `timeout`, until no report is queued or under way.
   [[nodiscard]] bool WaitIdle(std::chrono::milliseconds timeout) const;
 
   // Sends what is queued within `timeout`, then stops the sender and waits a moment for its thread
   // to end. Reports sent later are dropped. Returns whether everything queued went out.
   bool Shutdown(std::chrono::milliseconds timeout);
 
-  // Reports dropped so far because the queue was full.
+  // Reports dropped so far because kQueueCapacity reports waited or were under way.
   [[nodiscard]] uint64_t Dropped() const;
   // Sender threads alive now (0 or 1).
   [[nodiscard]] int SenderThreads() const;

@@ -24,12 +24,6 @@ struct CurlEasyDeleter {
 };
 using CurlEasyPtr = std::unique_ptr<CURL, CurlEasyDeleter>;
 
-// libcurl is started once for the process and never stopped: report threads may run until exit.
-bool StartLibcurlOnce() {
-  static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  return started;
-}
-
 bool MustEscape(unsigned char byte) { return byte <= 0x20 || byte >= 0x7F || byte == '#'; }
 
 size_t DiscardBody(char* /*data*/, size_t size, size_t count, void* /*unused*/) { return size * count; }
@@ -63,6 +57,19 @@ CURLcode ApplyGetOptions(CURL* handle, const std::string& wireUrl) {
 
 }  // namespace
 
+bool StartLibcurl() {
+  // Started once for the process and never stopped: the sender may run until exit.
+  static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return started;
+}
+
+int PrepareReportGet(CURL* handle, const std::string& wireUrl, const std::string& extraCaFile) {
+  if (const CURLcode result = ApplyGetOptions(handle, wireUrl); result != CURLE_OK) {
+    return result;
+  }
+  return net::ApplyTransferSecurity(handle, extraCaFile);
+}
+
 std::string ToWireUrl(std::wstring_view url) {
   const std::string text = base::WideToUtf8(url);
   std::string wire;
@@ -92,7 +99,7 @@ ReportFetcher::~ReportFetcher() = default;
 
 int ReportFetcher::Fetch(const std::string& wireUrl, const std::string& extraCaFile,
                          const std::atomic<bool>* abort) {
-  if (!StartLibcurlOnce()) {
+  if (!StartLibcurl()) {
     return CURLE_FAILED_INIT;
   }
   if (handle_->trusted && handle_->trustedUnder != extraCaFile) {
@@ -108,10 +115,7 @@ int ReportFetcher::Fetch(const std::string& wireUrl, const std::string& extraCaF
   handle_->trustedUnder = extraCaFile;
   CURL* handle = handle_->easy.get();
   curl_easy_reset(handle);  // every option afresh; the connections stay
-  if (const CURLcode result = ApplyGetOptions(handle, wireUrl); result != CURLE_OK) {
-    return result;
-  }
-  if (const CURLcode result = net::ApplyTransferSecurity(handle, handle_->trustedUnder); result != CURLE_OK) {
+  if (const int result = PrepareReportGet(handle, wireUrl, handle_->trustedUnder); result != CURLE_OK) {
     return result;
   }
   if (abort != nullptr) {
@@ -123,17 +127,14 @@ int ReportFetcher::Fetch(const std::string& wireUrl, const std::string& extraCaF
 }
 
 int FetchUrl(const std::string& wireUrl, const std::string& extraCaFile) {
-  if (!StartLibcurlOnce()) {
+  if (!StartLibcurl()) {
     return CURLE_FAILED_INIT;
   }
   const CurlEasyPtr handle(curl_easy_init());
   if (handle == nullptr) {
     return CURLE_FAILED_INIT;
   }
-  if (const CURLcode result = ApplyGetOptions(handle.get(), wireUrl); result != CURLE_OK) {
-    return result;
-  }
-  if (const CURLcode result = net::ApplyTransferSecurity(handle.get(), extraCaFile); result != CURLE_OK) {
+  if (const int result = PrepareReportGet(handle.get(), wireUrl, extraCaFile); result != CURLE_OK) {
     return result;
   }
   return curl_easy_perform(handle.get());

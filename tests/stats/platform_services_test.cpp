@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "StatsTestSupport.h"
+#include "platform/CachedConnectivity.h"
 #include "platform/LinuxConnectivity.h"
+#include "platform/VirtualClock.h"
 #include "platform/LinuxMachineDescriptors.h"
 #include "platform/MachineIdCache.h"
 #include "support/TempDir.h"
@@ -183,6 +185,34 @@ TEST(Connectivity, Ipv6DefaultRoute) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(HasIpv6DefaultRoute(c.rows), c.found);
+  }
+}
+
+TEST(Connectivity, TheCachedAnswerIsKeptForASecondThenTheSourceIsAskedAgain) {
+  VirtualClock clock;
+  const ScopedClock installed(clock);
+  const auto source = std::make_shared<stats::test::CountingConnectivity>(true);
+  const CachedConnectivity cached(source);
+  struct Step {
+    const char* name;
+    Millis advance;
+    bool sourceSays;
+    bool answer;
+    int asked;  // questions the source has had in all
+  };
+  const std::vector<Step> steps = {
+      {"the first question goes to the source", Millis{0}, true, true, 1},
+      {"within the second: the kept answer", Millis{999}, false, true, 1},
+      {"after the second: the source again", Millis{1}, false, false, 2},
+      {"the new answer is kept in turn", Millis{999}, true, false, 2},
+      {"and replaced after its second", Millis{1}, true, true, 3},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    clock.Advance(step.advance);
+    source->SetConnected(step.sourceSays);
+    EXPECT_EQ(cached.IsConnected(), step.answer);
+    EXPECT_EQ(source->Asked(), step.asked);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "AccountServer.h"
+#include "ServerCertificates.h"
 #include "StatsTestSupport.h"
 #include "base/Text.h"
 #include "platform/LinuxConnectivity.h"
@@ -21,6 +22,7 @@
 #include "stats/StaticWrapper.h"
 #include "stats/Stats.h"
 #include "support/AccountServerFixture.h"
+#include "support/NginxServer.h"
 #include "support/TempDir.h"
 
 namespace orrin::stats {
@@ -319,7 +321,13 @@ std::vector<int> Sequence(int count) {
   return numbers;
 }
 
-TEST_F(ReporterTest, ABurstOfReportsTakesOneSenderThreadAndArrivesWholeAndInOrder) {
+// Sorted, to compare with Sequence: reports under way together may reach the server in any order.
+std::vector<int> Sorted(std::vector<int> numbers) {
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+TEST_F(ReporterTest, ABurstOfReportsTakesOneSenderThreadAndArrivesWholeAndOnce) {
   // One report first, so that the sender thread runs before the count starts.
   ReportAndReceive(L"SDK_GetUserInfo", L"Success");
   server_.ClearRecords();
@@ -332,7 +340,7 @@ TEST_F(ReporterTest, ABurstOfReportsTakesOneSenderThreadAndArrivesWholeAndInOrde
   EXPECT_LE(mostThreads, threadsBefore + 1) << "no thread per report";
   EXPECT_LE(Stats::Instance().SenderThreads(), 1);
   const auto hits = WaitForHits(kBurst, 60s);
-  EXPECT_EQ(ReceivedNumbers(hits), Sequence(kBurst)) << "every report arrives once, in the order reported";
+  EXPECT_EQ(Sorted(ReceivedNumbers(hits)), Sequence(kBurst)) << "every report arrives, and only once";
   EXPECT_EQ(Stats::Instance().Dropped(), droppedBefore);
 }
 
@@ -344,33 +352,139 @@ TEST_F(ReporterTest, ASlowSinkKeepsTheQueueBoundedAndTheNewestReportsAreDroppedA
   const uint64_t droppedBefore = Stats::Instance().Dropped();
   constexpr int kBurst = static_cast<int>(StatsUtils::kQueueCapacity) + 300;
 
-  server_.HoldStatsSink();  // the first report's GET waits at the sink; the rest wait in the queue
+  server_.HoldStatsSink();  // the first reports' GETs wait at the sink; the rest wait in the queue
   const int mostThreads = ReportNumberedBurst(Reporter(), kBurst);
   const uint64_t dropped = Stats::Instance().Dropped() - droppedBefore;
   server_.OpenStatsSink();
 
   EXPECT_LE(mostThreads, threadsBefore + 1);
-  // The queue holds its capacity; at most one more report had left it for the held sink.
-  EXPECT_GE(dropped, 299u);
-  EXPECT_LE(dropped, 300u);
+  // The reports under way count against the capacity with those queued, and none ended while the
+  // sink held them: exactly the reports past the capacity were dropped.
+  EXPECT_EQ(dropped, 300u);
   const int delivered = kBurst - static_cast<int>(dropped);
   const auto hits = WaitForHits(static_cast<size_t>(delivered), 60s);
   ASSERT_TRUE(Stats::Instance().WaitIdle(10s));
-  // The first reports always find room, so they all arrive, in order. A report that came while
-  // the queue was full is dropped; one that came after the sender made room again still gets in,
-  // so what arrives past them is in order and never twice, but not necessarily contiguous.
   const std::vector<int> numbers = ReceivedNumbers(server_.StatsHits());
-  ASSERT_EQ(numbers.size(), static_cast<size_t>(delivered));
-  const auto capacity = static_cast<int>(StatsUtils::kQueueCapacity);
-  EXPECT_EQ(std::vector<int>(numbers.begin(), numbers.begin() + capacity), Sequence(capacity))
-      << "the oldest reports are never dropped";
-  EXPECT_TRUE(std::adjacent_find(numbers.begin(), numbers.end(), std::greater_equal<int>()) == numbers.end())
-      << "reports arrive in the order made and never twice";
+  EXPECT_EQ(Sorted(numbers), Sequence(static_cast<int>(StatsUtils::kQueueCapacity)))
+      << "the oldest reports are never dropped, and none arrives twice";
 
   const std::string line = "Statistics: " + std::to_string(dropped) + " reports were dropped, the queue of " +
                            std::to_string(StatsUtils::kQueueCapacity) + " was full";
   const auto messages = log.Messages();
   EXPECT_EQ(std::count(messages.begin(), messages.end(), line), 1) << "the count is logged once";
+}
+
+// The sink holds every answer: the GETs that reach it before it answers any were under way together.
+TEST_F(ReporterTest, ASlowSinkReceivesManyReportsBeforeItAnswersAny) {
+  ReportAndReceive(L"SDK_GetUserInfo", L"Success");
+  server_.ClearRecords();
+  constexpr int kReports = 40;
+
+  server_.HoldStatsSink();
+  (void)ReportNumberedBurst(Reporter(), kReports);
+  const bool allUnderWay = test::WaitFor([&] { return server_.StatsHits().size() >= kReports; }, 30s);
+  const size_t seenWhileHeld = server_.StatsHits().size();
+  server_.OpenStatsSink();
+
+  EXPECT_TRUE(allUnderWay) << "the held sink saw " << seenWhileHeld << " of " << kReports << " reports";
+  ASSERT_TRUE(Stats::Instance().WaitIdle(10s));
+  EXPECT_EQ(Sorted(ReceivedNumbers(server_.StatsHits())), Sequence(kReports));
+}
+
+// A sender of its own (the process-wide one must not stop) and a sink that holds its answers.
+class SenderShutdownTest : public ReporterTest {
+ protected:
+  std::wstring NumberedUrl(int number) const {
+    return base::Utf8ToWide(server_.BaseUrl() + "/stats?n=" + std::to_string(number));
+  }
+  Stats sender_{connectivity_};
+};
+
+TEST_F(SenderShutdownTest, TheDrainSendsEveryQueuedReportAfterTheSinkAnswersAgain) {
+  constexpr int kReports = 250;  // more than can be under way at once: some wait in the queue
+  server_.HoldStatsSink();
+  for (int i = 0; i < kReports; ++i) sender_.Send(NumberedUrl(i));
+  EXPECT_FALSE(sender_.WaitIdle(0ms));
+  server_.OpenStatsSink();
+
+  // Generous for a sanitizer; the exit drain itself is kExitDrain.
+  EXPECT_TRUE(sender_.Shutdown(30s)) << "everything queued went out";
+  EXPECT_EQ(sender_.SenderThreads(), 0);
+  std::vector<int> numbers;
+  for (const auto& hit : server_.StatsHits()) numbers.push_back(std::stoi(hit.query.substr(2)));
+  EXPECT_EQ(Sorted(numbers), Sequence(kReports));
+  EXPECT_EQ(sender_.Dropped(), 0u);
+}
+
+TEST_F(SenderShutdownTest, TheGetsUnderWayAreAbortedWhenTheDrainTimeIsUp) {
+  server_.HoldStatsSink();
+  for (int i = 0; i < 10; ++i) sender_.Send(NumberedUrl(i));
+  ASSERT_TRUE(test::WaitFor([&] { return !server_.StatsHits().empty(); }, 30s)) << "a GET is under way";
+
+  EXPECT_FALSE(sender_.Shutdown(100ms)) << "the held sink answered nothing";
+  EXPECT_EQ(sender_.SenderThreads(), 0) << "the sender ended although its GETs were never answered";
+  sender_.Send(NumberedUrl(99));
+  EXPECT_EQ(sender_.SenderThreads(), 0) << "a stopped sender takes no more reports";
+  server_.OpenStatsSink();
+}
+
+// Reports queued back to back under three trusts: the server's CA, a missing file, the server's CA
+// again. The open connections were verified under the first; the report under the missing file
+// must not ride on them, and the third may use the CA file again.
+TEST_F(ReporterTest, AReportGoesOnlyOverConnectionsVerifiedUnderItsOwnCaFile) {
+  Stats sender(connectivity_);
+  const auto url = [this](int number) {
+    return base::Utf8ToWide(server_.BaseUrl() + "/stats?n=" + std::to_string(number));
+  };
+  sender.Send(url(0));
+  ASSERT_TRUE(sender.WaitIdle(30s));
+  sender.Send(url(1));
+  {
+    const ScopedEnv missingCa("ORRIN_CA_FILE", data_.Path() + "/no-such-ca.pem");
+    sender.Send(url(2));
+  }
+  sender.Send(url(3));
+  EXPECT_TRUE(sender.Shutdown(30s));
+
+  std::vector<std::string> queries;
+  for (const auto& hit : server_.StatsHits()) queries.push_back(hit.query);
+  std::sort(queries.begin(), queries.end());
+  EXPECT_EQ(queries, (std::vector<std::string>{"n=0", "n=1", "n=3"}));
+}
+
+// nginx over TLS, once offering HTTP/2 by ALPN and once HTTP/1.1 only: the reports take HTTP/2
+// where the server offers it and still arrive where it does not.
+TEST_F(ReporterTest, ReportsTravelOverHttp2WhereTheServerOffersIt) {
+  if (orrin::test::NginxServer::Program().empty()) GTEST_SKIP() << "nginx is not installed";
+  const auto certificates = accountserver::ServerCertificates::PathsIn(data_.Path());
+  orrin::test::TempDir served;
+  orrin::test::WriteFile(served.File("stats"), "ok");
+  struct Case {
+    const char* name;
+    bool http2;
+    std::string protocol;  // as the server saw it
+  };
+  const std::vector<Case> cases = {{"HTTP/2 offered", true, "HTTP/2.0"}, {"HTTP/1.1 only", false, "HTTP/1.1"}};
+  constexpr size_t kReports = 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    orrin::test::NginxServer::Options options;
+    options.certificateFile = certificates.certificateFile.string();
+    options.keyFile = certificates.keyFile.string();
+    options.http2 = c.http2;
+    const orrin::test::NginxServer nginx(served.Path(), options);
+    ASSERT_TRUE(nginx.Running()) << nginx.StartError();
+    Stats sender(connectivity_);
+    for (size_t i = 0; i < kReports; ++i) sender.Send(base::Utf8ToWide(nginx.Url("/stats?n=" + std::to_string(i))));
+    EXPECT_TRUE(sender.Shutdown(30s));
+
+    const std::vector<std::string> log = nginx.AccessLog(kReports);
+    EXPECT_EQ(log.size(), kReports);
+    for (const std::string& line : log) {
+      EXPECT_EQ(line.rfind("GET /stats 200 ", 0), 0u) << line;
+      EXPECT_TRUE(EndsWith(line, " protocol=" + c.protocol)) << line;
+    }
+  }
 }
 
 }  // namespace

@@ -70,8 +70,10 @@ NginxServer::NginxServer(std::string root, Options options)
 NginxServer::~NginxServer() { Stop(); }
 
 std::string NginxServer::Url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return std::string(Tls() ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + path;
 }
+
+bool NginxServer::Tls() const { return !options_.certificateFile.empty() && !options_.keyFile.empty(); }
 
 void NginxServer::WriteConfiguration() const {
   const std::string& dir = work_.Path();
@@ -85,7 +87,7 @@ void NginxServer::WriteConfiguration() const {
        << "events { worker_connections 64; }\n"
        << "http {\n"
        << "  log_format orrin escape=none '$request_method $uri $status range=$http_range if-range=$http_if_range "
-          "sent=$body_bytes_sent';\n"
+          "sent=$body_bytes_sent protocol=$server_protocol';\n"
        << "  access_log " << dir << "/access.log orrin;\n"
        << "  client_body_temp_path " << dir << "/client_body;\n"
        << "  proxy_temp_path " << dir << "/proxy;\n"
@@ -94,7 +96,13 @@ void NginxServer::WriteConfiguration() const {
        << "  scgi_temp_path " << dir << "/scgi;\n"
        << "  default_type application/octet-stream;\n"
        << "  server {\n"
-       << "    listen 127.0.0.1:" << port_ << ";\n"
+       << "    listen 127.0.0.1:" << port_ << (Tls() ? " ssl" : "") << (Tls() && options_.http2 ? " http2" : "")
+       << ";\n";
+  if (Tls()) {
+    conf << "    ssl_certificate " << options_.certificateFile << ";\n"
+         << "    ssl_certificate_key " << options_.keyFile << ";\n";
+  }
+  conf
        << "    root " << root_ << ";\n"
        << (options_.ignoreRanges ? "    max_ranges 0;\n" : "") << "    " << options_.directives << "\n"
        << "  }\n"

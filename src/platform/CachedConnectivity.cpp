@@ -1,0 +1,27 @@
+#include "platform/CachedConnectivity.h"
+
+#include <utility>
+
+namespace orrin::platform {
+
+CachedConnectivity::CachedConnectivity(std::shared_ptr<const IConnectivity> source) : source_(std::move(source)) {}
+
+bool CachedConnectivity::IsConnected() const {
+  const Millis now = ActiveClock().Now();
+  {
+    std::lock_guard guard(mutex_);
+    if (asked_ && now - askedAt_ < kConnectivityCacheTime) {
+      return connected_;
+    }
+  }
+  // Two threads may both ask when the answer has just expired; that costs one check more, never
+  // a wrong answer.
+  const bool connected = source_ != nullptr && source_->IsConnected();
+  std::lock_guard guard(mutex_);
+  asked_ = true;
+  connected_ = connected;
+  askedAt_ = now;
+  return connected;
+}
+
+}  // namespace orrin::platform

@@ -1,0 +1,35 @@
+#pragma once
+// A connectivity test that asks another one at most once per kConnectivityCacheTime and gives its
+// last answer in between. The statistics sender asks before every report; asking the system (its
+// interface list over netlink, its routing tables) for each of a thousand reports a second costs
+// more than sending them, while a connection that comes or goes is noticed within a second.
+//
+// The time comes from the active clock (Clock.h). Threading: IsConnected may be called from any
+// thread; the cached answer is guarded by a mutex, which is not held while the source is asked.
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+#include "platform/Clock.h"
+#include "platform/IConnectivity.h"
+
+namespace orrin::platform {
+
+inline constexpr Millis kConnectivityCacheTime{1000};
+
+class CachedConnectivity final : public IConnectivity {
+ public:
+  explicit CachedConnectivity(std::shared_ptr<const IConnectivity> source);
+
+  [[nodiscard]] bool IsConnected() const override;
+
+ private:
+  const std::shared_ptr<const IConnectivity> source_;
+  mutable std::mutex mutex_;
+  mutable bool asked_ = false;       // guarded by mutex_; an answer is cached
+  mutable bool connected_ = false;   // guarded by mutex_
+  mutable Millis askedAt_{0};        // guarded by mutex_; when the cached answer was given
+};
+
+}  // namespace orrin::platform
