@@ -31,7 +31,14 @@ std::string ModuleFolder() {
 }
 
 void* OpenModuleEntry(const char* file, const char* entry) {
-  const std::string path = ModuleFolder() + file;
+  const std::string folder = ModuleFolder();
+  // Only a module at a known place is loaded: with no absolute folder, the loader would search
+  // the system's library path and could pick up a file of the same name from anywhere.
+  if (folder.empty() || folder.front() != '/') {
+    SDK_LOG_ERROR("Module %s not loaded: the folder of the library is not known (\"%s\")", file, folder.c_str());
+    return nullptr;
+  }
+  const std::string path = folder + file;
   // Local binding: the module's own symbols never stand in for anyone else's.
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {

@@ -19,7 +19,8 @@ void SetModuleFolder(std::string folder);
 [[nodiscard]] std::string ModuleFolder();
 
 // Loads `file` from ModuleFolder() and finds its symbol `entry`. Null, with an ERROR log line
-// naming the file and the loader's reason, when either fails.
+// naming the file and the loader's reason, when either fails, and when the folder is not an
+// absolute path (nothing is then looked for on the system's library path).
 [[nodiscard]] void* OpenModuleEntry(const char* file, const char* entry);
 
 }  // namespace orrin::kit
