@@ -102,6 +102,9 @@ TEST_F(ScreenshotTest, AccountCentreWindows) {
       {"email_binding", SessionMode::UserPage, WndKind::EmailBind, L"Bind_email", account, {}, {}},
       {"password_change", SessionMode::UserPage, WndKind::ChangePassword, L"change_password", account, {}, {}},
       {"deletion", SessionMode::UserPage, WndKind::DeleteAccount, L"delete_account", account, {}, {}},
+      // The second step: the field for the typed word, with the layout's grey hint in it.
+      {"deletion_verify", SessionMode::UserPage, WndKind::DeleteAccount, L"delete_account", account,
+       [this](HWND window) { ASSERT_TRUE(driver_.Click(window, L"delete_btn")); }, {}},
   };
   for (const Shot& shot : shots) {
     ASSERT_NO_FATAL_FAILURE(Take(shot));

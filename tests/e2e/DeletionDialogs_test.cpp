@@ -109,7 +109,8 @@ TEST_F(DeletionDialogsTest, TheTypedWordMustBeExactlyDelete) {
   ASSERT_NO_FATAL_FAILURE(LogInAccount("delWord01", "secret123"));
   HWND window = OpenDeleteDialog();
   ASSERT_NE(window, nullptr);
-  const FieldSetUp field[] = {{L"input_edit", L"", 6, true}};
+  // The grey hint of the layout stays: it names the word to type.
+  const FieldSetUp field[] = {{L"input_edit", L"Delete", 6, true}};
   ExpectFieldsSetUp(window, field);
   ExpectConfirmStep(window);
   ExpectReported("Open_CDeleteDlg");

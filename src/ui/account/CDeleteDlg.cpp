@@ -51,7 +51,10 @@ void CDeleteDlg::InitWindow() {
   confirmText_ = &paint.RequireControl<kit::Control>(L"delete_confirm_text");
   tipsText_ = &paint.RequireControl<kit::Control>(L"delete_tips_text1");
   deleteButton_ = &paint.RequireControl<kit::Control>(L"delete_btn");
-  SetUpField(*input_, L"", kInputLimit, true);
+  // The field keeps the grey hint its layout gives it (the word to type); only its limit, Tab and
+  // look are set here.
+  const std::wstring layoutHint = input_->GetHintText();
+  SetUpField(*input_, layoutHint, kInputLimit, true);
   Reset();
   CWndBaseVirtual::InitWindow();
 }
