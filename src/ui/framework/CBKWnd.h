@@ -39,7 +39,8 @@ class CBKWnd final : public kit::WindowImplBase {
   [[nodiscard]] std::wstring GetWindowClassName() const override;
   kit::LRESULT HandleMessage(kit::UINT message, kit::WPARAM wParam, kit::LPARAM lParam) override;
   void OnFinalMessage(HWND window) override;
-  // Records the window in the session's deletion countdown, the target of its completion message.
+  // Records the window as the flow's background window (FlowWindows.h): where the deletion
+  // countdown's completion goes when no countdown dialog is up.
   void InitWindow() override;
   [[nodiscard]] std::wstring GetSkinFile() override;
 
