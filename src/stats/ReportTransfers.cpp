@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+
 #include "net/CurlOwners.h"
 #include "stats/StatsFetch.h"
 
@@ -11,6 +13,7 @@ struct ReportTransfers::Transfer {
   net::CurlEasyPtr easy;
   // Read by libcurl's TLS callback during the transfer, so it lives as long as the transfer.
   std::string extraCaFile;
+  std::chrono::steady_clock::time_point started;
 };
 
 namespace {
@@ -29,11 +32,12 @@ ReportTransfers::~ReportTransfers() {
   multi_.reset();  // closes the connections before the easy handles go
 }
 
-bool ReportTransfers::CanStart(const std::string& extraCaFile) const {
+bool ReportTransfers::CanStart(const std::string& extraCaFile) {
   if (running_.empty()) {
     return true;
   }
-  const size_t most = answered_ ? kMaxInFlight : 1;
+  WidenWhenSlow();
+  const size_t most = !answered_ ? 1 : multiplexed_ ? kMaxInFlight : limit_;
   return running_.size() < most && trustedUnder_ == extraCaFile;
 }
 
@@ -46,6 +50,8 @@ bool ReportTransfers::UseMultiFor(const std::string& extraCaFile) {
   idle_.clear();
   trustedUnder_ = extraCaFile;
   answered_ = false;
+  multiplexed_ = false;
+  limit_ = 1;
   if (!StartLibcurl()) {
     return false;
   }
@@ -93,6 +99,7 @@ bool ReportTransfers::Start(const std::string& wireUrl, const std::string& extra
   if (curl_multi_add_handle(multi_.get(), easy) != CURLM_OK) {
     return false;
   }
+  transfer->started = std::chrono::steady_clock::now();
   running_.emplace(easy, std::move(transfer));
   return true;
 }
@@ -114,6 +121,9 @@ size_t ReportTransfers::CollectEnded() {
     long status = 0;
     if (!answered_ && curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status != 0) {
       answered_ = true;
+      long version = CURL_HTTP_VERSION_NONE;
+      multiplexed_ = curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version) == CURLE_OK &&
+                     version >= CURL_HTTP_VERSION_2_0;
     }
     if (idle_.size() < kIdleHandles) {
       idle_.push_back(std::move(found->second));
@@ -136,6 +146,19 @@ size_t ReportTransfers::Run(std::chrono::milliseconds wait) {
   (void)curl_multi_poll(multi_.get(), nullptr, 0, static_cast<int>(wait.count()), nullptr);
   (void)curl_multi_perform(multi_.get(), &stillRunning);
   return CollectEnded();
+}
+
+void ReportTransfers::WidenWhenSlow() {
+  if (!answered_ || multiplexed_ || limit_ >= kMaxInFlight || running_.size() < limit_) {
+    return;
+  }
+  const auto slowSince = std::chrono::steady_clock::now() - kSlowAnswer;
+  for (const auto& [easy, transfer] : running_) {
+    if (transfer->started <= slowSince) {
+      limit_ = std::min(limit_ * 2, kMaxInFlight);
+      return;
+    }
+  }
 }
 
 void ReportTransfers::AbortAll() {

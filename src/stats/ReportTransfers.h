@@ -38,11 +38,21 @@ class ReportTransfers {
   ReportTransfers(const ReportTransfers&) = delete;
   ReportTransfers& operator=(const ReportTransfers&) = delete;
 
-  // Whether a GET verified under `extraCaFile` may start now: fewer than kMaxInFlight are under
-  // way, and those that are were started under the same file. Until one GET has been answered on
-  // the current multi handle, only one is under way: its connection tells whether the server
-  // multiplexes, and GETs started beside it would each open a connection of their own.
-  [[nodiscard]] bool CanStart(const std::string& extraCaFile) const;
+  // How long the oldest GET under way must have waited, while a report waits for a place, before
+  // more HTTP/1.1 connections are worth their TLS handshakes.
+  static constexpr std::chrono::milliseconds kSlowAnswer{2};
+
+  // Whether a GET verified under `extraCaFile` may start now: fewer than the limit are under way,
+  // and those that are were started under the same file. Until one GET has been answered on the
+  // current multi handle, only one is under way: its connection tells whether the server
+  // multiplexes, and GETs started beside it would each open a connection of their own. A server
+  // that multiplexes then takes kMaxInFlight at once. Over HTTP/1.1 each GET under way holds a
+  // connection of its own, so the limit starts at one and doubles (up to kMaxInFlight) when a
+  // report is asked about while the limit is reached and the oldest GET under way has waited
+  // longer than kSlowAnswer: a server that answers at once is served over a connection or two, as
+  // before, and a slow one gets as many as its answers' delay needs. Ask only for a report that
+  // waits to start.
+  [[nodiscard]] bool CanStart(const std::string& extraCaFile);
   // Starts the GET of `wireUrl` (see CanStart); returns false when it could not be started.
   bool Start(const std::string& wireUrl, const std::string& extraCaFile);
   // Moves the GETs under way along, waiting at most `wait` for something to happen on their
@@ -63,6 +73,8 @@ class ReportTransfers {
   bool UseMultiFor(const std::string& extraCaFile);
   std::unique_ptr<Transfer> TakeIdleTransfer();
   size_t CollectEnded();
+  // Doubles the HTTP/1.1 limit when it is reached and the oldest GET under way is slow.
+  void WidenWhenSlow();
 
   // Easy handles of ended GETs, kept for the next ones with their connection state and TLS
   // sessions; they belong to the multi handle's CA file like its connections.
@@ -70,6 +82,8 @@ class ReportTransfers {
   std::unordered_map<void*, std::unique_ptr<Transfer>> running_;  // by easy handle
   std::string trustedUnder_;  // the extra CA file of multi_'s connections
   bool answered_ = false;     // a GET on multi_ has had an answer
+  bool multiplexed_ = false;  // that answer came over HTTP/2 or later
+  size_t limit_ = 1;          // GETs under way at most over HTTP/1.1
   MultiPtr multi_;            // declared last: closed before the easy handles it used
 };
 
