@@ -22,6 +22,7 @@
 #include "stats/StaticWrapper.h"
 #include "stats/Stats.h"
 #include "support/AccountServerFixture.h"
+#include "support/CountingConnectivity.h"
 #include "support/NginxServer.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
@@ -33,7 +34,7 @@ using namespace std::chrono_literals;
 using accountserver::AccountServer;
 using accountserver::RecordedRequest;
 using StatsUtils::Stats;
-using test::CountingConnectivity;
+using orrin::test::CountingConnectivity;
 using orrin::test::ScopedEnvironmentVariable;
 
 class RecordingSink final : public IReportSink {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "StatsTestSupport.h"
 #include "platform/CachedConnectivity.h"
 #include "platform/LinuxConnectivity.h"
 #include "platform/VirtualClock.h"
 #include "platform/LinuxMachineDescriptors.h"
 #include "platform/MachineIdCache.h"
+#include "support/CountingConnectivity.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
 
@@ -192,7 +192,7 @@ TEST(Connectivity, Ipv6DefaultRoute) {
 TEST(Connectivity, TheCachedAnswerIsKeptForASecondThenTheSourceIsAskedAgain) {
   VirtualClock clock;
   const ScopedClock installed(clock);
-  const auto source = std::make_shared<stats::test::CountingConnectivity>(true);
+  const auto source = std::make_shared<orrin::test::CountingConnectivity>(true);
   const CachedConnectivity cached(source);
   struct Step {
     const char* name;
