@@ -27,18 +27,16 @@
 #include "platform/VirtualClock.h"
 #include "session/CSessionMgr.h"
 #include "session/SessionApi.h"
+#include "support/FixedField.h"
 #include "support/RecordingListener.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using orrin::bench::Median;
+using orrin::test::PutField;
 
 constexpr wchar_t kBackgroundWindow[] = L"Brumvel";
-
-void Put(char16_t* field, size_t capacity, const std::string& utf8) {
-  orrin::base::CopyToFixedField(field, capacity, orrin::base::Utf8ToUtf16(utf8), capacity - 1);
-}
 
 void Require(bool condition, const char* what) {
   if (!condition) {
@@ -73,10 +71,10 @@ int main(int argc, char** argv) {
 
   auto config = std::make_unique<SdkInitConfig>();
   config->listener = &listener;
-  Put(config->GameId, 64, "bench-game");
-  Put(config->PackageName, 64, "bench.package");
-  Put(config->UrlRoot, 128, server->BaseUrl());
-  Put(config->uiResourcePath, 128, ORRIN_SKIN_FOLDER);
+  PutField(config->GameId, "bench-game");
+  PutField(config->PackageName, "bench.package");
+  PutField(config->UrlRoot, server->BaseUrl());
+  PutField(config->uiResourcePath, ORRIN_SKIN_FOLDER);
   if (orrin::bench::Argument(argc, argv, "log", 0) != 0) SetSDKLogEnable(true);  // beside the program
   const auto initStart = std::chrono::steady_clock::now();
   const auto initServerBefore = server->HandlingTime();

@@ -20,8 +20,11 @@
 #include <string>
 
 #include "OrrinGameSDK.h"
+#include "support/FixedField.h"
 
 namespace {
+
+using orrin::test::PutField;
 
 double CpuSeconds() {
   rusage usage{};
@@ -58,13 +61,6 @@ class TimingListener final : public QVRGameSDK::IQvrSdkListener {
   bool called_ = false;
 };
 
-// ASCII into a fixed UTF-16 field, cut to leave room for the terminator.
-void Put(char16_t* field, size_t capacity, const std::string& ascii) {
-  size_t i = 0;
-  for (; i + 1 < capacity && i < ascii.size(); ++i) field[i] = static_cast<char16_t>(static_cast<unsigned char>(ascii[i]));
-  field[i] = u'\0';
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,10 +79,10 @@ int main(int argc, char** argv) {
   TimingListener listener;
   auto config = std::make_unique<SdkInitConfig>();
   config->listener = &listener;
-  Put(config->GameId, 64, "bench-game");
-  Put(config->PackageName, 64, "bench.package");
-  Put(config->UrlRoot, 128, argv[1]);
-  Put(config->uiResourcePath, 128, ORRIN_SKIN_FOLDER);
+  PutField(config->GameId, "bench-game");
+  PutField(config->PackageName, "bench.package");
+  PutField(config->UrlRoot, argv[1]);
+  PutField(config->uiResourcePath, ORRIN_SKIN_FOLDER);
 
   const double cpuStart = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();

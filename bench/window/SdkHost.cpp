@@ -19,15 +19,11 @@
 #include <string>
 
 #include "OrrinGameSDK.h"
+#include "support/FixedField.h"
 
 namespace {
 
-// ASCII text (paths, addresses, identifiers) into a UTF-16 record field.
-void Put(char16_t* field, size_t capacity, const std::string& text) {
-  size_t i = 0;
-  for (; i < text.size() && i + 1 < capacity; ++i) field[i] = static_cast<unsigned char>(text[i]);
-  field[i] = 0;
-}
+using orrin::test::PutField;
 
 long ResidentKiB() {
   std::ifstream status("/proc/self/status");
@@ -85,10 +81,10 @@ int main(int argc, char** argv) {
   static Listener listener;
   static SdkInitConfig config{};
   config.listener = &listener;
-  Put(config.GameId, std::size(config.GameId), "bench-game");
-  Put(config.PackageName, std::size(config.PackageName), "bench.package");
-  Put(config.UrlRoot, std::size(config.UrlRoot), argv[3]);
-  Put(config.uiResourcePath, std::size(config.uiResourcePath), argv[2]);
+  PutField(config.GameId, "bench-game");
+  PutField(config.PackageName, "bench.package");
+  PutField(config.UrlRoot, argv[3]);
+  PutField(config.uiResourcePath, argv[2]);
   create(&config);
   if (!listener.WaitForInit()) {
     std::fprintf(stderr, "sdk host: initialisation failed\n");

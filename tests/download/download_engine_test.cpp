@@ -15,7 +15,6 @@
 #include "download/DownloadEngine.h"
 #include "download/DownloadFixture.h"
 #include "download/DownloadState.h"
-#include "platform/DesktopEntries.h"
 #include "platform/ProfileFile.h"
 #include "session/CSessionMgr.h"
 
@@ -446,18 +445,6 @@ TEST_F(DownloadEngineTest, TheGameStartsOnceWhenTwoThreadsLaunchItAtOnce) {
     const std::string command = "desktop-file-validate '" + entry + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
   }
-}
-
-// A program path with characters the desktop entry format treats specially still names the program.
-TEST(DesktopEntryTest, SpecialCharactersInThePathAreQuoted) {
-  test::TempDir folder;
-  const platform::DesktopEntry entry{"Brumvel\xEF\xBC\x9ASkyreach", folder.Path() + "/a \"b\" $c %d\\e/brumvel.exe",
-                                     folder.Path(), folder.Path() + "/brumvel.exe"};
-  const std::string path = platform::WriteDesktopEntry(folder.Path(), entry);
-  ASSERT_FALSE(path.empty());
-  EXPECT_NE(ReadFile(path).find("Exec=\"" + folder.Path() + "/a \\\\\"b\\\\\" \\\\$c %%d\\\\\\\\e/brumvel.exe\""),
-            std::string::npos) << ReadFile(path);
-  EXPECT_EQ(std::system(("desktop-file-validate '" + path + "'").c_str()), 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "base/Text.h"
 #include "session/CSessionMgr.h"
 #include "support/AccountServerFixture.h"
+#include "support/FixedField.h"
 #include "support/FlowThread.h"
 #include "support/RecordingListener.h"
 #include "support/TempDir.h"
@@ -26,12 +27,9 @@ namespace orrin::sdk {
 namespace {
 
 using namespace std::chrono_literals;
+using test::PutField;
 
 constexpr wchar_t kBackgroundWindow[] = L"Brumvel";
-
-void Put(char16_t* field, size_t capacity, const std::string& utf8) {
-  base::CopyToFixedField(field, capacity, base::Utf8ToUtf16(utf8), capacity - 1);
-}
 
 class AccountPagesTest : public test::AccountServerTest {
  protected:
@@ -39,10 +37,10 @@ class AccountPagesTest : public test::AccountServerTest {
     AccountServerTest::SetUp();
     config_ = std::make_unique<SdkInitConfig>();
     config_->listener = &listener_;
-    Put(config_->GameId, 64, "pages-game");
-    Put(config_->PackageName, 64, "pages.package");
-    Put(config_->UrlRoot, 128, Server().BaseUrl());
-    Put(config_->uiResourcePath, 128, ORRIN_SKIN_FOLDER);
+    PutField(config_->GameId, "pages-game");
+    PutField(config_->PackageName, "pages.package");
+    PutField(config_->UrlRoot, Server().BaseUrl());
+    PutField(config_->uiResourcePath, ORRIN_SKIN_FOLDER);
     CreateQVRGameSDK(config_.get());
     ASSERT_EQ(listener_.Calls(), std::vector<std::string>{"OnInitResult(true)"});
     ASSERT_NO_FATAL_FAILURE(LogInAsVisitor());
@@ -105,10 +103,10 @@ class AccountPagesTest : public test::AccountServerTest {
 
   [[nodiscard]] SdkPayOrder Order(const std::string& cpOrderId) const {
     SdkPayOrder order{};
-    Put(order.cp_orderid, 128, cpOrderId);
-    Put(order.role_id, 64, "role-1");
-    Put(order.role_name, 256, "hero");
-    Put(order.product_id, 64, "gems_300");
+    PutField(order.cp_orderid, cpOrderId);
+    PutField(order.role_id, "role-1");
+    PutField(order.role_name, "hero");
+    PutField(order.product_id, "gems_300");
     return order;
   }
 

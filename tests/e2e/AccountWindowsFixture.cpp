@@ -42,7 +42,7 @@ void RegisterWebLoginStandIn(WndKind kind, const wchar_t* className, const wchar
 }  // namespace
 
 void AccountWindowsTest::SetUp() {
-  PasswordLoginTest::SetUp();
+  WindowFlowTest::SetUp();
   RegisterAccountWindows();
   RegisterPayWindows();
   orrin::test::RegisterStandIns(kStandIns);
@@ -54,7 +54,7 @@ void AccountWindowsTest::SetUp() {
 
 void AccountWindowsTest::TearDown() {
   session::CSessionMgr::Instance().StopDeleteAccountTimerThread();
-  PasswordLoginTest::TearDown();
+  WindowFlowTest::TearDown();
 }
 
 std::vector<WebLoginOpening> AccountWindowsTest::WebLoginOpenings() {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "PasswordLoginFixture.h"
+#include "WindowFlowFixture.h"
 
 namespace orrin::ui::e2e {
 
@@ -20,7 +20,7 @@ struct WebLoginOpening {
   std::string address;
 };
 
-class AccountWindowsTest : public PasswordLoginTest {
+class AccountWindowsTest : public WindowFlowTest {
  protected:
   void SetUp() override;
   void TearDown() override;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "session/SessionApi.h"
-#include "PasswordLoginFixture.h"
+#include "WindowFlowFixture.h"
 #include "base/Text.h"
 #include "net/CGameApi.h"
 #include "net/RsaCrypto.h"
@@ -28,7 +28,7 @@ constexpr wchar_t kCodeStageTitle[] = L"输入验证码";
 constexpr wchar_t kResend[] = L"重新获取";
 constexpr uint32_t kCountingColor = 0xFFAAAAAA;
 
-class CForgotPSWTest : public PasswordLoginTest {
+class CForgotPSWTest : public WindowFlowTest {
  protected:
   HWND OpenRecovery(SessionMode mode) { return Open(mode, WndKind::ForgotPassword, kRecovery); }
 

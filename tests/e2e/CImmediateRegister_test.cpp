@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "session/SessionApi.h"
-#include "PasswordLoginFixture.h"
+#include "WindowFlowFixture.h"
 #include "net/CGameApi.h"
 #include "session/CSessionMgr.h"
 #include "kit/MessageApi.h"
@@ -18,7 +18,7 @@ using session::SessionMode;
 
 constexpr wchar_t kRegister[] = L"ImmRegister";
 
-class CImmediateRegisterTest : public PasswordLoginTest {
+class CImmediateRegisterTest : public WindowFlowTest {
  protected:
   HWND OpenRegistration(SessionMode mode = SessionMode::Login, kit::LPARAM bind = 0) {
     return Open(mode, WndKind::ImmediateRegister, kRegister, bind);

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "PasswordLoginFixture.h"
+#include "WindowFlowFixture.h"
 #include "session/CSessionMgr.h"
 #include "kit/MessageApi.h"
 
@@ -21,7 +21,7 @@ constexpr char kAllowedUser[] =
     R"({"errno":0,"data":{"user_id":"u-allowed","username":"allowed1","realname_info":)"
     R"({"is_verified":true,"age":30,"anti_addiction":{"can_play":true}}}})";
 
-class CNormalWndTest : public PasswordLoginTest {
+class CNormalWndTest : public WindowFlowTest {
  protected:
   HWND OpenLogin() { return Open(SessionMode::Login, WndKind::NormalLogin, kLogin); }
   void TickAgreement(HWND login) {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "session/SessionApi.h"
-#include "PasswordLoginFixture.h"
+#include "WindowFlowFixture.h"
 #include "net/CGameApi.h"
 #include "net/RsaCrypto.h"
 #include "session/CSessionMgr.h"
@@ -51,7 +51,7 @@ std::string QueryParameter(const std::string& query, const std::string& name) {
   return "<absent>";
 }
 
-class CPhoneLoginTest : public PasswordLoginTest {
+class CPhoneLoginTest : public WindowFlowTest {
  protected:
   HWND OpenPhone(SessionMode mode = SessionMode::Login, kit::LPARAM argument = 0) {
     return Open(mode, WndKind::PhoneLogin, kPhoneWindow, argument);

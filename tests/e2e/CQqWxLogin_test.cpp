@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "PasswordLoginFixture.h"
+#include "WindowFlowFixture.h"
 #include "WebLoginTestHelpers.h"
 #include "base/Text.h"
 #include "net/JsonReaders.h"
@@ -43,10 +43,10 @@ std::string Address(const Provider& provider, const std::string& bind) {
   return provider.kind == WndKind::QQLogin ? api.QQWebLoginUrl(bind) : api.WeChatWebLoginUrl(bind);
 }
 
-class WebLoginTest : public PasswordLoginTest {
+class WebLoginTest : public WindowFlowTest {
  protected:
   void SetUp() override {
-    PasswordLoginTest::SetUp();
+    WindowFlowTest::SetUp();
     RegisterWebWindows();
   }
 

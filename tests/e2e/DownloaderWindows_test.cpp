@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "PasswordLoginFixture.h"
+#include "WindowFlowFixture.h"
 #include "download/DownloadEngine.h"
 #include "download/DownloadState.h"
 #include "kit/WindowApi.h"
@@ -32,10 +32,10 @@ constexpr char kAllowedUser[] =
     R"({"is_verified":true,"age":30,"anti_addiction":{"can_play":true}}}})";
 constexpr uint64_t kMiB = 1048576;
 
-class DownloaderWindowsTest : public PasswordLoginTest {
+class DownloaderWindowsTest : public WindowFlowTest {
  protected:
   void SetUp() override {
-    PasswordLoginTest::SetUp();
+    WindowFlowTest::SetUp();
     RegisterDownloaderWindows();
     mkdir(home_.File("Desktop").c_str(), 0755);
     auto& state = download::DownloadState::Instance();
@@ -56,7 +56,7 @@ class DownloaderWindowsTest : public PasswordLoginTest {
   void TearDown() override {
     SetDownloadMeetingPoint(nullptr);
     download::SetDownloaderWindowHooks({});
-    PasswordLoginTest::TearDown();
+    WindowFlowTest::TearDown();
   }
 
   // The installation completes as the worker completes it.

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "OrrinGameSDK.h"
-#include "base/Text.h"
 #include "net/CGameApi.h"
 #include "session/SessionApi.h"
 #include "net/RsaCrypto.h"
@@ -18,6 +17,7 @@
 #include "platform/VirtualClock.h"
 #include "session/CSessionMgr.h"
 #include "support/AccountServerFixture.h"
+#include "support/FixedField.h"
 #include "support/RecordingListener.h"
 #include "support/TempDir.h"
 #include "kit/MessageApi.h"
@@ -28,12 +28,9 @@ namespace orrin::sdk {
 namespace {
 
 using namespace std::chrono_literals;
+using test::PutField;
 
 constexpr wchar_t kBackgroundWindow[] = L"Brumvel";
-
-void Put(char16_t* field, size_t capacity, const std::string& utf8) {
-  base::CopyToFixedField(field, capacity, base::Utf8ToUtf16(utf8), capacity - 1);
-}
 
 class LoginPageTest : public test::AccountServerTest {
  protected:
@@ -41,10 +38,10 @@ class LoginPageTest : public test::AccountServerTest {
     AccountServerTest::SetUp();
     config_ = std::make_unique<SdkInitConfig>();
     config_->listener = &listener_;
-    Put(config_->GameId, 64, "page-game");
-    Put(config_->PackageName, 64, "page.package");
-    Put(config_->UrlRoot, 128, Server().BaseUrl());
-    Put(config_->uiResourcePath, 128, ORRIN_SKIN_FOLDER);
+    PutField(config_->GameId, "page-game");
+    PutField(config_->PackageName, "page.package");
+    PutField(config_->UrlRoot, Server().BaseUrl());
+    PutField(config_->uiResourcePath, ORRIN_SKIN_FOLDER);
     CreateQVRGameSDK(config_.get());
     ASSERT_EQ(listener_.Calls(), std::vector<std::string>{"OnInitResult(true)"});
     listener_.Clear();

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "net/FileTransfers.h"
 #include "net/LoopbackListener.h"
 #include "support/AccountServerFixture.h"
+#include "support/ProgressRecorder.h"
 #include "support/TempDir.h"
 
 namespace orrin::net {
@@ -28,31 +28,9 @@ using orrin::test::TempDir;
 using orrin::test::WriteFile;
 using orrin::test::AccountServerTest;
 using orrin::test::PatternBytes;
+using orrin::test::ProgressCall;
+using orrin::test::ProgressRecorder;
 using orrin::test::ScopedLogCapture;
-
-struct ProgressCall {
-  uint64_t current;
-  uint64_t total;
-};
-
-// What the download engine's sink would see, and its stop flag.
-struct ProgressRecorder {
-  std::vector<ProgressCall> calls;
-  std::atomic<bool> stopRequested{false};
-  bool stopOnFirstData = false;
-  size_t callsAfterStop = 0;
-
-  static void Sink(uint64_t current, uint64_t total, void* context) {
-    auto* self = static_cast<ProgressRecorder*>(context);
-    if (self->stopRequested.load()) {
-      ++self->callsAfterStop;
-    }
-    self->calls.push_back({current, total});
-    if (self->stopOnFirstData && current > 0) {
-      self->stopRequested.store(true);
-    }
-  }
-};
 
 const std::string* HeaderValue(const RecordedRequest& request, const std::string& name) {
   for (const auto& [headerName, value] : request.headers) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "support/AccountServerFixture.h"
 #include "support/ConnectProxy.h"
 #include "support/NginxServer.h"
+#include "support/ProgressRecorder.h"
 #include "support/TempDir.h"
 
 namespace orrin::net {
@@ -25,6 +25,8 @@ namespace {
 
 using orrin::test::ConnectProxy;
 using orrin::test::NginxServer;
+using orrin::test::ProgressCall;
+using orrin::test::ProgressRecorder;
 using orrin::test::ReadFile;
 using orrin::test::ScopedEnvironmentVariable;
 using orrin::test::ScopedLogCapture;
@@ -36,29 +38,16 @@ constexpr const char* kProxyOnlyHost = "packages.orrin-test.invalid";
 constexpr long kFirstBuild = 1700000000;
 constexpr long kSecondBuild = 1700000600;
 
-struct ProgressCall {
-  uint64_t current;
-  uint64_t total;
-};
-
-struct ProgressLog {
-  std::vector<ProgressCall> calls;
-  std::atomic<bool> stopRequested{false};
-
-  static void Sink(uint64_t current, uint64_t total, void* context) {
-    static_cast<ProgressLog*>(context)->calls.push_back({current, total});
-  }
-  // Every call's figure stays within its total (when one is known) and within `limit`.
-  void ExpectNeverPast(uint64_t limit) const {
-    for (const ProgressCall& call : calls) {
-      EXPECT_LE(call.total, limit);
-      if (call.total != 0) {
-        EXPECT_LE(call.current, call.total);
-      }
-      EXPECT_LE(call.current, limit);
+// Every call's figure stays within its total (when one is known) and within `limit`.
+void ExpectNeverPast(const ProgressRecorder& progress, uint64_t limit) {
+  for (const ProgressCall& call : progress.calls) {
+    EXPECT_LE(call.total, limit);
+    if (call.total != 0) {
+      EXPECT_LE(call.current, call.total);
     }
+    EXPECT_LE(call.current, limit);
   }
-};
+}
 
 std::string Build(char fill, size_t size) {
   std::string bytes(size, fill);
@@ -147,13 +136,13 @@ TEST_F(PackageTransferTest, ResumeEndsWithTheServersPackage) {
     }
     const std::string& expected = c.replacedAfterProbe ? second : first;
     WriteFile(path_, first.substr(0, 120000));
-    ProgressLog progress;
+    ProgressRecorder progress;
     ScopedLogCapture log;
     PackageTransfer package;
     package.validator = validator;
     package.expectedSize = size;
 
-    EXPECT_TRUE(DownloadFilebyOffset(url, WidePath(), 120000, &progress, &ProgressLog::Sink, &progress.stopRequested,
+    EXPECT_TRUE(DownloadFilebyOffset(url, WidePath(), 120000, &progress, &ProgressRecorder::Sink, &progress.stopRequested,
                                      package));
 
     EXPECT_TRUE(ReadFile(path_) == expected) << "the file is not the server's package";
@@ -163,7 +152,7 @@ TEST_F(PackageTransferTest, ResumeEndsWithTheServersPackage) {
     ASSERT_EQ(gets.size(), 1u);
     EXPECT_NE(gets[0].find(c.status), std::string::npos) << gets[0];
     EXPECT_NE(gets[0].find("range=bytes=120000- if-range=" + validator), std::string::npos) << gets[0];
-    progress.ExpectNeverPast(size);
+    ExpectNeverPast(progress, size);
     ASSERT_FALSE(progress.calls.empty());
     EXPECT_EQ(progress.calls.back().current, size);
   }
@@ -219,17 +208,17 @@ TEST(PackageLengthTest, BytesPastTheAnnouncedLengthAreNotWritten) {
     WriteFile(path, std::string(c.offset, 'o'));
     test::LoopbackListener server(c.answer);
     ASSERT_TRUE(server.IsListening());
-    ProgressLog progress;
+    ProgressRecorder progress;
     PackageTransfer package;
     package.expectedSize = c.expectedSize;
 
     EXPECT_EQ(DownloadFilebyOffset("http://127.0.0.1:" + std::to_string(server.Port()) + "/game_package.zip",
-                                   base::Utf8ToWide(path), c.offset, &progress, &ProgressLog::Sink,
+                                   base::Utf8ToWide(path), c.offset, &progress, &ProgressRecorder::Sink,
                                    &progress.stopRequested, package),
               c.succeeds);
 
     EXPECT_EQ(ReadFile(path).size(), c.fileLength);
-    progress.ExpectNeverPast(c.fileLength);
+    ExpectNeverPast(progress, c.fileLength);
   }
 }
 
@@ -264,11 +253,11 @@ TEST_F(ProxyOnlyTest, ProbeDownloadAndStatisticsGoThroughTheProxy) {
   std::string validator;
   ASSERT_TRUE(GetFileSize(&client_, url, size, &validator));
   EXPECT_EQ(size, 200000u);
-  ProgressLog progress;
+  ProgressRecorder progress;
   PackageTransfer package;
   package.validator = validator;
   package.expectedSize = size;
-  EXPECT_TRUE(DownloadFilebyOffset(url, WidePath(), 0, &progress, &ProgressLog::Sink, &progress.stopRequested,
+  EXPECT_TRUE(DownloadFilebyOffset(url, WidePath(), 0, &progress, &ProgressRecorder::Sink, &progress.stopRequested,
                                    package));
   EXPECT_EQ(ReadFile(path_), ReadFile(served_.File("game_package.zip")));
   EXPECT_EQ(stats::FetchUrl(ProxiedUrl("http", "/stats?action=Download_Start"), ""), 0);

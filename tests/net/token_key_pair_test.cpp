@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -17,46 +16,23 @@
 #include "net/OpensslTool.h"
 #include "net/RsaCrypto.h"
 #include "net/TokenKeyPair.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
 
 namespace orrin::net {
 namespace {
 
 using orrin::test::ReadFile;
+using orrin::test::ScopedEnvironmentVariable;
 using orrin::test::TempDir;
 using orrin::test::WriteFile;
 using test::KeyForm;
 
-// Sets or clears an environment variable for one scope and restores the previous state afterwards.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name_)) {
-      previous_ = old;
-    }
-    Apply(value);
-  }
-  ~ScopedVariable() { Apply(previous_); }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-  void Apply(const std::optional<std::string>& value) const {
-    if (value) {
-      setenv(name_, value->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
-
 // ORRIN_TOKEN_KEY_FILE for one scope.
-class KeyFileSetting : public ScopedVariable {
+class KeyFileSetting : public ScopedEnvironmentVariable {
  public:
-  explicit KeyFileSetting(const std::optional<std::string>& value) : ScopedVariable("ORRIN_TOKEN_KEY_FILE", value) {}
+  explicit KeyFileSetting(const std::optional<std::string>& value)
+      : ScopedEnvironmentVariable("ORRIN_TOKEN_KEY_FILE", value) {}
 };
 
 unsigned ModeOf(const std::string& path) {
@@ -104,8 +80,8 @@ TEST(TokenKeyPairTest, UserPairIsMadeOnFirstUseAndKeptForTheUserAlone) {
         c.dataHome == nullptr ? std::nullopt
                               : std::optional<std::string>(std::string(c.dataHome) == "relative" ? c.dataHome
                                                                                                 : dir.File(c.dataHome));
-    const ScopedVariable dataVariable("XDG_DATA_HOME", dataHome);
-    const ScopedVariable homeVariable("HOME", dir.File(c.home));
+    const ScopedEnvironmentVariable dataVariable("XDG_DATA_HOME", dataHome);
+    const ScopedEnvironmentVariable homeVariable("HOME", dir.File(c.home));
 
     const TokenKeys keys = UserKeys();
 
@@ -126,11 +102,11 @@ TEST(TokenKeyPairTest, TwoUsersGetDifferentPairsAndNeitherReadsTheOthersCache) {
   TokenKeys firstKeys;
   TokenKeys secondKeys;
   {
-    const ScopedVariable dataHome("XDG_DATA_HOME", first.Path());
+    const ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", first.Path());
     firstKeys = UserKeys();
   }
   {
-    const ScopedVariable dataHome("XDG_DATA_HOME", second.Path());
+    const ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", second.Path());
     secondKeys = UserKeys();
   }
   ASSERT_FALSE(firstKeys.publicPem.empty());
@@ -197,8 +173,8 @@ TEST(TokenKeyPairTest, NoPlaceForTheUserPairDisablesTheCache) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ScopedVariable dataVariable("XDG_DATA_HOME", c.dataHome);
-    const ScopedVariable homeVariable("HOME", c.home);
+    const ScopedEnvironmentVariable dataVariable("XDG_DATA_HOME", c.dataHome);
+    const ScopedEnvironmentVariable homeVariable("HOME", c.home);
 
     const TokenKeys keys = UserKeys();
 
@@ -290,13 +266,13 @@ TEST(TokenKeyPairTest, FileIsReadAgainWhenTheSettingChanges) {
   const std::optional<std::string> goodPublic = test::OpensslPublicPem(dir, good);
   const TokenKeys userKeys = UserKeys();
 
-  const KeyFileSetting setting(good);
+  KeyFileSetting setting(good);
   EXPECT_EQ(LoadTokenKeys().publicPem, goodPublic);
-  setting.Apply(dir.File("missing.pem"));
+  setting.Set(dir.File("missing.pem"));
   EXPECT_EQ(LoadTokenKeys().publicPem, "");
-  setting.Apply(good);
+  setting.Set(good);
   EXPECT_EQ(LoadTokenKeys().publicPem, goodPublic);
-  setting.Apply(std::nullopt);
+  setting.Set(std::nullopt);
   EXPECT_EQ(LoadTokenKeys().publicPem, userKeys.publicPem);
 }
 

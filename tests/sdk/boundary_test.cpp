@@ -11,6 +11,7 @@
 #include <set>
 
 #include "sdk/SdkLibrary.h"
+#include "support/FixedField.h"
 #include "support/RecordingListener.h"
 
 namespace orrin::test {
@@ -21,21 +22,15 @@ const std::set<std::string> kExports = {
     "OpenLogoutPage",   "OpenUserPage",      "OpenPayPage",    "ReSetQVRGameSDKStatisticConfig",
     "GetUserInfo",      "GetSdkVersion",     "SetSDKLogEnable"};
 
-void Put(char16_t* field, size_t capacity, const std::string& ascii) {
-  size_t i = 0;
-  for (; i < ascii.size() && i + 1 < capacity; ++i) field[i] = static_cast<char16_t>(ascii[i]);
-  field[i] = 0;
-}
-
 class BoundaryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(sdk_.Loaded());
     config_ = std::make_unique<SdkInitConfig>();
     config_->listener = &listener_;
-    Put(config_->GameId, 64, "1001");
-    Put(config_->PackageName, 64, "com.orrin.test");
-    Put(config_->uiResourcePath, 128, skin_.Path());  // a folder, given without a trailing '/'
+    PutField(config_->GameId, "1001");
+    PutField(config_->PackageName, "com.orrin.test");
+    PutField(config_->uiResourcePath, skin_.Path());  // a folder, given without a trailing '/'
   }
 
   SdkUserInfo UserInfo() {
@@ -159,7 +154,7 @@ TEST_F(BoundaryTest, LoggingCanBeSwitchedOnBeforeInitialisation) {
 TEST_F(BoundaryTest, MissingSkinPathFailsInitialisation) {
   sdk_.SetSDKLogEnable(true);
   const std::string missing = skin_.File("GameSdk.ui");
-  Put(config_->uiResourcePath, 128, missing);
+  PutField(config_->uiResourcePath, missing);
   sdk_.CreateQVRGameSDK(config_.get());
   EXPECT_EQ(listener_.Calls(), std::vector<std::string>{"OnInitResult(false)"});
   EXPECT_FALSE(UserInfo().sdkInit);

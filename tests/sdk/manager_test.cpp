@@ -24,6 +24,7 @@
 #include "net/CurlRuntime.h"
 #include "net/ICurlRuntime.h"
 #include "support/AccountServerFixture.h"
+#include "support/FixedField.h"
 #include "support/RecordingListener.h"
 #include "support/RecordingSink.h"
 #include "support/TempDir.h"
@@ -33,16 +34,13 @@
 namespace orrin::sdk {
 namespace {
 
+using test::PutField;
 using test::TempDir;
 using test::WriteFile;
 
 std::string MakeFolder(const std::string& path) {
   std::filesystem::create_directories(path);
   return path;
-}
-
-void Put(char16_t* field, size_t capacity, const std::string& utf8) {
-  base::CopyToFixedField(field, capacity, base::Utf8ToUtf16(utf8), capacity - 1);
 }
 
 class ManagerTest : public test::AccountServerTest {
@@ -54,10 +52,10 @@ class ManagerTest : public test::AccountServerTest {
     base::CSdkLogger::Instance().SetEnabled(true);
     config_ = std::make_unique<SdkInitConfig>();
     config_->listener = &listener_;
-    Put(config_->GameId, 64, "record-game");
-    Put(config_->PackageName, 64, "record.package");
-    Put(config_->UrlRoot, 128, Server().BaseUrl());
-    Put(config_->uiResourcePath, 128, skin_.Path());
+    PutField(config_->GameId, "record-game");
+    PutField(config_->PackageName, "record.package");
+    PutField(config_->UrlRoot, Server().BaseUrl());
+    PutField(config_->uiResourcePath, skin_.Path());
   }
   void TearDown() override {
     ReleaseQVRGameSDK();
@@ -133,7 +131,7 @@ TEST_F(ManagerTest, SuccessfulInitialisationReportsAndRegistersTheSkinFolder) {
 
 TEST_F(ManagerTest, MissingSkinPathReportsItsEvent) {
   const std::string missing = skin_.File("GameSdk.ui");
-  Put(config_->uiResourcePath, 128, missing);
+  PutField(config_->uiResourcePath, missing);
   CreateQVRGameSDK(config_.get());
   EXPECT_EQ(listener_.Calls(), std::vector<std::string>{"OnInitResult(false)"});
   EXPECT_EQ(sink_.Events(), std::vector<std::string>{"SdkUiPathNotExist/" + missing});
@@ -267,8 +265,8 @@ TEST_F(ManagerTest, UserPageAndPayPageRedirectToLoginWhenLoggedOut) {
 TEST_F(ManagerTest, OpenersReportTheirEventsAndSetTheirModes) {
   session::CSessionMgr::Instance().loggedIn = true;
   SdkPayOrder order{};
-  Put(order.cp_orderid, 128, "order-7");
-  Put(order.product_id, 64, "gold-100");
+  PutField(order.cp_orderid, "order-7");
+  PutField(order.product_id, "gold-100");
   struct Case {
     const char* name;
     std::function<int()> open;

@@ -14,16 +14,11 @@
 #include <string>
 
 #include "OrrinGameSDK.h"
+#include "support/FixedField.h"
 
 namespace {
 
-void Put(char16_t* field, size_t capacity, const std::string& ascii) {
-  size_t out = 0;
-  for (; out < ascii.size() && out + 1 < capacity; ++out) {
-    field[out] = static_cast<char16_t>(static_cast<unsigned char>(ascii[out]));
-  }
-  field[out] = u'\0';
-}
+using orrin::test::PutField;
 
 class SilentListener final : public QVRGameSDK::IQvrSdkListener {
  public:
@@ -71,10 +66,10 @@ int main(int argc, char** argv) {
   SilentListener listener;
   static SdkInitConfig config{};
   config.listener = &listener;
-  Put(config.GameId, std::size(config.GameId), "demo-game");
-  Put(config.PackageName, std::size(config.PackageName), "com.orrin.demo");
-  Put(config.UrlRoot, std::size(config.UrlRoot), argv[2]);
-  Put(config.uiResourcePath, std::size(config.uiResourcePath), argv[3]);
+  PutField(config.GameId, "demo-game");
+  PutField(config.PackageName, "com.orrin.demo");
+  PutField(config.UrlRoot, argv[2]);
+  PutField(config.uiResourcePath, argv[3]);
   create(&config);
   SdkUserInfo info{};
   userInfo(&info);

@@ -1,7 +1,6 @@
 #pragma once
-// Shared pieces of the statistics tests: environment variables set for one test, a connectivity
-// service and machine descriptors under the test's control, checksums computed independently of
-// the library, and a bounded wait for an effect of another thread.
+// Shared pieces of the statistics tests: machine descriptors under the test's control, checksums
+// computed independently of the library, and a bounded wait for an effect of another thread.
 //
 // Every test program that links this file runs with XDG_CACHE_HOME pointing at a fresh temporary
 // folder, so the process-wide machine identifier never writes to the user's real cache.
@@ -10,44 +9,13 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/IConnectivity.h"
 #include "platform/IMachineDescriptors.h"
 
 namespace orrin::stats::test {
-
-// Sets (or, with nullopt, removes) an environment variable until the end of the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(std::string name, const std::optional<std::string>& value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
-
-// Answers what the test says and counts how often it was asked.
-class CountingConnectivity final : public platform::IConnectivity {
- public:
-  explicit CountingConnectivity(bool connected) : connected_(connected) {}
-  [[nodiscard]] bool IsConnected() const override {
-    ++asked_;
-    return connected_.load();
-  }
-  void SetConnected(bool connected) { connected_ = connected; }
-  [[nodiscard]] int Asked() const { return asked_.load(); }
-
- private:
-  std::atomic<bool> connected_;
-  mutable std::atomic<int> asked_{0};
-};
 
 // Gives the readings in order, then the last one again; counts the reads.
 class FakeDescriptors final : public platform::IMachineDescriptors {

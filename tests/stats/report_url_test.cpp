@@ -6,16 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "base/Text.h"
 #include "stats/ReportUrl.h"
 #include "stats/StatsFetch.h"
+#include "support/FixedField.h"
 
 namespace orrin::stats {
 namespace {
 
-void Put(char16_t* field, size_t capacity, const std::u16string& text) {
-  base::CopyToFixedField(field, capacity, text, capacity - 1);
-}
+using orrin::test::PutField;
 
 struct EncodingCase {
   const char* name;
@@ -75,12 +73,12 @@ TEST(ReportUrl, EdgesOfTheAddress) {
 
 TEST(StatisticParams, NonEmptyFieldsInRecordOrderUnderTheirOwnNames) {
   SdkStatisticConfig statistic{};
-  Put(statistic.serverid, 36, u"s1");
-  Put(statistic.ip, 24, u"10.0.0.1");
-  Put(statistic.rolename, 64, u"\u5317\u4EAC");
-  Put(statistic.platform, 64, u"pc");
-  Put(statistic.channelid, 36, u"abc");
-  Put(statistic.gameversion, 16, u"2.1");
+  PutField(statistic.serverid, u"s1");
+  PutField(statistic.ip, u"10.0.0.1");
+  PutField(statistic.rolename, u"\u5317\u4EAC");
+  PutField(statistic.platform, u"pc");
+  PutField(statistic.channelid, u"abc");
+  PutField(statistic.gameversion, u"2.1");
   const ReportParams expected = {{L"ip", L"10.0.0.1"},  {L"channelid", L"abc"},        {L"platform", L"pc"},
                                  {L"gameversion", L"2.1"}, {L"rolename", L"\u5317\u4EAC"}, {L"serverid", L"s1"}};
   EXPECT_EQ(ParamsFromStatistic(statistic), expected);
@@ -88,16 +86,16 @@ TEST(StatisticParams, NonEmptyFieldsInRecordOrderUnderTheirOwnNames) {
 
 TEST(StatisticParams, EveryFieldHasItsKey) {
   SdkStatisticConfig statistic{};
-  Put(statistic.ip, 24, u"1");
-  Put(statistic.channelid, 36, u"2");
-  Put(statistic.campaignid, 36, u"3");
-  Put(statistic.groupid, 36, u"4");
-  Put(statistic.creativeid, 36, u"5");
-  Put(statistic.platform, 64, u"6");
-  Put(statistic.gameversion, 16, u"7");
-  Put(statistic.roleid, 36, u"8");
-  Put(statistic.rolename, 64, u"9");
-  Put(statistic.serverid, 36, u"10");
+  PutField(statistic.ip, u"1");
+  PutField(statistic.channelid, u"2");
+  PutField(statistic.campaignid, u"3");
+  PutField(statistic.groupid, u"4");
+  PutField(statistic.creativeid, u"5");
+  PutField(statistic.platform, u"6");
+  PutField(statistic.gameversion, u"7");
+  PutField(statistic.roleid, u"8");
+  PutField(statistic.rolename, u"9");
+  PutField(statistic.serverid, u"10");
   const ReportParams expected = {{L"ip", L"1"},     {L"channelid", L"2"},   {L"campaignid", L"3"}, {L"groupid", L"4"},
                                  {L"creativeid", L"5"}, {L"platform", L"6"}, {L"gameversion", L"7"},
                                  {L"roleid", L"8"},  {L"rolename", L"9"},   {L"serverid", L"10"}};

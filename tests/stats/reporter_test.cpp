@@ -22,7 +22,9 @@
 #include "stats/StaticWrapper.h"
 #include "stats/Stats.h"
 #include "support/AccountServerFixture.h"
+#include "support/CountingConnectivity.h"
 #include "support/NginxServer.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
 
 namespace orrin::stats {
@@ -32,8 +34,8 @@ using namespace std::chrono_literals;
 using accountserver::AccountServer;
 using accountserver::RecordedRequest;
 using StatsUtils::Stats;
-using test::CountingConnectivity;
-using test::ScopedEnv;
+using orrin::test::CountingConnectivity;
+using orrin::test::ScopedEnvironmentVariable;
 
 class RecordingSink final : public IReportSink {
  public:
@@ -160,8 +162,8 @@ class ReporterTest : public ::testing::Test {
 
   orrin::test::TempDir data_;
   AccountServer server_{accountserver::ServerConfig{data_.Path()}};
-  ScopedEnv caFile_{"ORRIN_CA_FILE", server_.CaFile()};
-  ScopedEnv noProxy_{"no_proxy", std::string("127.0.0.1,localhost")};
+  ScopedEnvironmentVariable caFile_{"ORRIN_CA_FILE", server_.CaFile()};
+  ScopedEnvironmentVariable noProxy_{"no_proxy", std::string("127.0.0.1,localhost")};
   std::shared_ptr<CountingConnectivity> connectivity_ = std::make_shared<CountingConnectivity>(true);
   RecordingSink sink_;
 };
@@ -239,7 +241,7 @@ TEST_F(ReporterTest, AMachineWithoutConnectivityDropsTheReport) {
 }
 
 TEST_F(ReporterTest, AServerThatTheTrustedCasDoNotVouchForGetsNothing) {
-  const ScopedEnv noExtraCa("ORRIN_CA_FILE", std::nullopt);
+  const ScopedEnvironmentVariable noExtraCa("ORRIN_CA_FILE", std::nullopt);
   Reporter().Report(L"SDK_GetUserInfo", L"Success");
   ExpectNoTraffic();
   EXPECT_EQ(connectivity_->Asked(), 1);
@@ -440,7 +442,7 @@ TEST_F(ReporterTest, AReportGoesOnlyOverConnectionsVerifiedUnderItsOwnCaFile) {
   ASSERT_TRUE(sender.WaitIdle(30s));
   sender.Send(url(1));
   {
-    const ScopedEnv missingCa("ORRIN_CA_FILE", data_.Path() + "/no-such-ca.pem");
+    const ScopedEnvironmentVariable missingCa("ORRIN_CA_FILE", data_.Path() + "/no-such-ca.pem");
     sender.Send(url(2));
   }
   sender.Send(url(3));

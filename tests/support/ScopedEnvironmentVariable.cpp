@@ -10,16 +10,14 @@ ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name, const std
   if (const char* previous = std::getenv(name_.c_str())) {
     previous_ = previous;
   }
-  if (value) {
-    setenv(name_.c_str(), value->c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
+  Set(value);
 }
 
-ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
-  if (previous_) {
-    setenv(name_.c_str(), previous_->c_str(), 1);
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable() { Set(previous_); }
+
+void ScopedEnvironmentVariable::Set(const std::optional<std::string>& value) {
+  if (value) {
+    setenv(name_.c_str(), value->c_str(), 1);
   } else {
     unsetenv(name_.c_str());
   }

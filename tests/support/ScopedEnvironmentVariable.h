@@ -1,6 +1,7 @@
 #pragma once
 // Sets (or, with nullopt, removes) an environment variable for the lifetime of this object and
-// puts the previous state back afterwards. The environment is the process's: one thread at a time.
+// puts the state from before the object back afterwards; Set changes the value in between. The
+// environment is the process's: one thread at a time.
 
 #include <optional>
 #include <string>
@@ -13,6 +14,9 @@ class ScopedEnvironmentVariable {
   ~ScopedEnvironmentVariable();
   ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
   ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+  // Sets the variable to `value` (removes it for nullopt) until the next Set or the end of scope.
+  void Set(const std::optional<std::string>& value);
 
  private:
   std::string name_;

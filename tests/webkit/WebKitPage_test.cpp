@@ -16,7 +16,7 @@
 #include <future>
 #include <thread>
 
-#include "PasswordLoginFixture.h"
+#include "WindowFlowFixture.h"
 #include "TwoOriginPages.h"
 #include "WebLoginTestHelpers.h"
 #include "base/Text.h"
@@ -113,10 +113,10 @@ bool SaveSnapshot(const std::string& path) {
   return answer.wait_for(kEngineLimit) == std::future_status::ready && answer.get();
 }
 
-class WebKitPageTest : public PasswordLoginTest {
+class WebKitPageTest : public WindowFlowTest {
  protected:
   void SetUp() override {
-    PasswordLoginTest::SetUp();
+    WindowFlowTest::SetUp();
     if (Layer().display == nullptr) {
       GTEST_SKIP() << "no display: the web engine needs an X server (run under xvfb-run)";
     }
@@ -135,7 +135,7 @@ class WebKitPageTest : public PasswordLoginTest {
       Layer().display->Invoke([] {});
     }
     InstallHeadlessPageEngine();
-    PasswordLoginTest::TearDown();
+    WindowFlowTest::TearDown();
   }
 
   HWND OpenQq(session::SessionMode mode, const std::string& address) {

@@ -1,8 +1,9 @@
 #pragma once
-// What the password login and registration tests share: the account server (one per suite), the
-// real skin folder, the virtual clock and the kit's test driver, a recording shell for the
-// agreement pages, stand-in windows for the kinds these windows lead to, and a flow run on a
-// thread of its own the way a page opener runs it.
+// What the tests that drive the SDK's windows through a flow share (the login and registration
+// windows, and the account, downloader and web windows whose fixtures build on this one): the
+// account server (one per suite), the real skin folder, the virtual clock and the kit's test
+// driver, a recording shell for the agreement pages, stand-in windows for the kinds these windows
+// lead to, and a flow run on a thread of its own the way a page opener runs it.
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ struct ShownTip {
   kit::RECT rect{};
 };
 
-class PasswordLoginTest : public orrin::test::AccountServerTest {
+class WindowFlowTest : public orrin::test::AccountServerTest {
  protected:
   void SetUp() override;
   void TearDown() override;

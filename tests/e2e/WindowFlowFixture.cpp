@@ -1,7 +1,7 @@
 #include "ui/framework/FlowWindows.h"
 #include "session/SessionApi.h"
 #include "ui/framework/RouteAfterLogin.h"
-#include "PasswordLoginFixture.h"
+#include "WindowFlowFixture.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -60,7 +60,7 @@ LoginFlow::LoginFlow(session::SessionMode mode, WndKind kind, kit::LPARAM argume
         (void)RunBackgroundWindow(nullptr, static_cast<int>(kind), reinterpret_cast<void*>(argument));
       }) {}
 
-void PasswordLoginTest::SetUp() {
+void WindowFlowTest::SetUp() {
   AccountServerTest::SetUp();
   installedClock_ = std::make_unique<platform::ScopedClock>(clock_);
   installedShell_ = std::make_unique<platform::ScopedShell>(shell_);
@@ -78,7 +78,7 @@ void PasswordLoginTest::SetUp() {
   Server().ClearRecords();
 }
 
-void PasswordLoginTest::TearDown() {
+void WindowFlowTest::TearDown() {
   flow_.reset();
   for (int kind = 1; kind <= 18; ++kind) {
     UnregisterWindowKind(static_cast<WndKind>(kind));
@@ -93,7 +93,7 @@ void PasswordLoginTest::TearDown() {
   AccountServerTest::TearDown();
 }
 
-HWND PasswordLoginTest::Open(session::SessionMode mode, WndKind kind, const std::wstring& className,
+HWND WindowFlowTest::Open(session::SessionMode mode, WndKind kind, const std::wstring& className,
                              kit::LPARAM argument) {
   flow_ = std::make_unique<LoginFlow>(mode, kind, argument);
   HWND window = driver_.WaitForWindow(className);
@@ -102,15 +102,15 @@ HWND PasswordLoginTest::Open(session::SessionMode mode, WndKind kind, const std:
   return window;
 }
 
-void PasswordLoginTest::UseClosedPort() {
+void WindowFlowTest::UseClosedPort() {
   ASSERT_TRUE(net::CGameApi::Instance().Init("com.orrin.test", "1001", "device", "https://127.0.0.1:1", ""));
 }
 
-void PasswordLoginTest::UseServer() {
+void WindowFlowTest::UseServer() {
   ASSERT_TRUE(net::CGameApi::Instance().Init("com.orrin.test", "1001", "device", Server().BaseUrl(), ""));
 }
 
-void PasswordLoginTest::CreateAccount(const std::string& account, const std::string& password) {
+void WindowFlowTest::CreateAccount(const std::string& account, const std::string& password) {
   auto& session = session::CSessionMgr::Instance();
   int32_t errnoValue = 1;
   ASSERT_TRUE(session::SessionApi::Instance().NormalRegister(errnoValue, account,
@@ -120,7 +120,7 @@ void PasswordLoginTest::CreateAccount(const std::string& account, const std::str
   Server().ClearRecords();
 }
 
-HWND PasswordLoginTest::TipOf(HWND window) const {
+HWND WindowFlowTest::TipOf(HWND window) const {
   for (HWND tip : driver_.FindWindows(L"Wisp_Search_tooltip_class")) {
     const auto info = driver_.ReadWindow(tip);
     if (info && info->owner == window) {
@@ -130,7 +130,7 @@ HWND PasswordLoginTest::TipOf(HWND window) const {
   return nullptr;
 }
 
-ShownTip PasswordLoginTest::NextTip(HWND window) {
+ShownTip WindowFlowTest::NextTip(HWND window) {
   EXPECT_TRUE(driver_.AdvanceClock(10ms));
   ShownTip shown;
   HWND tip = TipOf(window);
@@ -147,9 +147,9 @@ ShownTip PasswordLoginTest::NextTip(HWND window) {
   return shown;
 }
 
-void PasswordLoginTest::LetTipGo() { EXPECT_TRUE(driver_.AdvanceClock(1100ms)); }
+void WindowFlowTest::LetTipGo() { EXPECT_TRUE(driver_.AdvanceClock(1100ms)); }
 
-void PasswordLoginTest::ExpectTipAt(HWND window, const std::wstring& control, const std::wstring& text) {
+void WindowFlowTest::ExpectTipAt(HWND window, const std::wstring& control, const std::wstring& text) {
   const ShownTip tip = NextTip(window);
   EXPECT_TRUE(tip.visible) << "no tip";
   EXPECT_EQ(tip.text, text);
@@ -165,13 +165,13 @@ void PasswordLoginTest::ExpectTipAt(HWND window, const std::wstring& control, co
   LetTipGo();
 }
 
-void PasswordLoginTest::ExpectNoTip(HWND window) {
+void WindowFlowTest::ExpectNoTip(HWND window) {
   const ShownTip tip = NextTip(window);
   EXPECT_FALSE(tip.visible) << "unexpected tip: " << std::string(tip.text.begin(), tip.text.end());
   LetTipGo();
 }
 
-void PasswordLoginTest::ExpectClickFails(HWND window, const std::wstring& button, bool dropConnection,
+void WindowFlowTest::ExpectClickFails(HWND window, const std::wstring& button, bool dropConnection,
                                          int errnoValue, const std::wstring& text) {
   if (dropConnection) {
     UseClosedPort();
@@ -183,7 +183,7 @@ void PasswordLoginTest::ExpectClickFails(HWND window, const std::wstring& button
   UseServer();
 }
 
-void PasswordLoginTest::ExpectFieldsSetUp(HWND window, std::span<const FieldSetUp> fields) {
+void WindowFlowTest::ExpectFieldsSetUp(HWND window, std::span<const FieldSetUp> fields) {
   for (const FieldSetUp& expected : fields) {
     SCOPED_TRACE(base::WideToUtf8(expected.field));
     const auto field = driver_.ReadControl(window, expected.field);
@@ -198,12 +198,12 @@ void PasswordLoginTest::ExpectFieldsSetUp(HWND window, std::span<const FieldSetU
   }
 }
 
-void PasswordLoginTest::ExpectReported(const std::string& action) {
+void WindowFlowTest::ExpectReported(const std::string& action) {
   const auto events = reports_.Events();
   EXPECT_NE(std::find(events.begin(), events.end(), action + "/Success"), events.end()) << action;
 }
 
-bool PasswordLoginTest::Visible(const std::wstring& className) {
+bool WindowFlowTest::Visible(const std::wstring& className) {
   HWND window = driver_.FindWindow(className);
   if (window == nullptr) {
     return false;

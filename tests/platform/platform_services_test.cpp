@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "StatsTestSupport.h"
 #include "platform/CachedConnectivity.h"
 #include "platform/LinuxConnectivity.h"
 #include "platform/VirtualClock.h"
 #include "platform/LinuxMachineDescriptors.h"
 #include "platform/MachineIdCache.h"
+#include "support/CountingConnectivity.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
 
 namespace orrin::platform {
@@ -22,7 +23,7 @@ namespace {
 using orrin::test::ReadFile;
 using orrin::test::TempDir;
 using orrin::test::WriteFile;
-using stats::test::ScopedEnv;
+using orrin::test::ScopedEnvironmentVariable;
 
 void WriteTree(const std::string& path, const std::string& content) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -105,8 +106,8 @@ TEST(MachineIdCache, DefaultPathFollowsTheXdgRules) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ScopedEnv cacheHome("XDG_CACHE_HOME", c.cacheHome);
-    const ScopedEnv home("HOME", c.home);
+    const ScopedEnvironmentVariable cacheHome("XDG_CACHE_HOME", c.cacheHome);
+    const ScopedEnvironmentVariable home("HOME", c.home);
     EXPECT_EQ(MachineIdCache::DefaultPath(), c.path);
   }
 }
@@ -191,7 +192,7 @@ TEST(Connectivity, Ipv6DefaultRoute) {
 TEST(Connectivity, TheCachedAnswerIsKeptForASecondThenTheSourceIsAskedAgain) {
   VirtualClock clock;
   const ScopedClock installed(clock);
-  const auto source = std::make_shared<stats::test::CountingConnectivity>(true);
+  const auto source = std::make_shared<orrin::test::CountingConnectivity>(true);
   const CachedConnectivity cached(source);
   struct Step {
     const char* name;
