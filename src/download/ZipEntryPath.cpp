@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string_view>
+
+#include "platform/AsciiCase.h"
 
 namespace orrin::download {
 
@@ -15,12 +16,6 @@ constexpr std::array<std::string_view, 9> kDownloaderFiles = {
     "game_package.zip",     "libOrrinGameSDK64.so", "OrrinGameSDK64.dll",
     "OrrinDownLoad",        "OrrinDownLoad.exe",   "GameSdk.ui",
 };
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // Splits `text` at '/' and '\' and calls `visit` with each component (empty ones included); stops
 // and returns false as soon as `visit` does.
@@ -82,7 +77,7 @@ bool IsDownloaderFile(const EntryPath& path) {
     return false;
   }
   return std::any_of(kDownloaderFiles.begin(), kDownloaderFiles.end(),
-                     [&](std::string_view file) { return EqualIgnoringCase(path.relative, file); });
+                     [&](std::string_view file) { return platform::EqualsIgnoringAsciiCase(path.relative, file); });
 }
 
 bool LinkStaysInside(const EntryPath& link, std::string_view target) {

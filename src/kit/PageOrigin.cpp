@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/AsciiCase.h"
+
 namespace orrin::kit {
 
 namespace {
-
-std::string Lowered(std::string_view text) {
-  std::string lowered(text);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lowered;
-}
 
 bool IsSchemeText(std::string_view scheme) {
   if (scheme.empty() || std::isalpha(static_cast<unsigned char>(scheme.front())) == 0) {
@@ -40,7 +35,7 @@ std::string PageOriginOf(std::string_view address) {
   if (schemeEnd == std::string_view::npos || !IsSchemeText(address.substr(0, schemeEnd))) {
     return {};
   }
-  const std::string scheme = Lowered(address.substr(0, schemeEnd));
+  const std::string scheme = platform::ToAsciiLower(address.substr(0, schemeEnd));
   std::string_view authority = address.substr(schemeEnd + 3);
   authority = authority.substr(0, authority.find_first_of("/?#\\"));
   if (const size_t at = authority.rfind('@'); at != std::string_view::npos) {
@@ -70,7 +65,7 @@ std::string PageOriginOf(std::string_view address) {
     port.remove_prefix(1);
   }
   const std::string portText = port.empty() ? DefaultPort(scheme) : std::string(port);
-  return scheme + "://" + Lowered(host) + (portText.empty() ? "" : ":" + portText);
+  return scheme + "://" + platform::ToAsciiLower(host) + (portText.empty() ? "" : ":" + portText);
 }
 
 bool SamePageOrigin(std::string_view first, std::string_view second) {

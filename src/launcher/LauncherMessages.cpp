@@ -1,15 +1,9 @@
 #include "launcher/LauncherMessages.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
-extern char** environ;
+#include "platform/Shell.h"
 
 namespace orrin::launcher {
 
@@ -23,25 +17,12 @@ bool HasDisplay() {
 
 // Starts this program again to show the dialog, and waits for it.
 void ShowDialog(const std::string& text, const std::string& caption) {
-  std::string program = "/proc/self/exe";
-  std::string textArgument = text;
-  std::string captionArgument = caption;
-  std::vector<char*> argv{program.data(), textArgument.data(), captionArgument.data(), nullptr};
-  std::string marker = std::string(kMessageBoxVariable) + "=1";
-  std::vector<char*> environment;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    environment.push_back(*variable);
-  }
-  environment.push_back(marker.data());
-  environment.push_back(nullptr);
-  pid_t child = 0;
-  if (const int error = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environment.data());
+  // The dialog reports nothing back: how it ended does not matter once it is closed.
+  int status = 0;
+  if (const int error = platform::RunProgramAndWait("/proc/self/exe", {text, caption},
+                                                    {std::string(kMessageBoxVariable) + "=1"}, status);
       error != 0) {
     std::fprintf(stderr, "OrrinDownLoad: the message box could not be shown (error %d)\n", error);
-    return;
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
 }
 

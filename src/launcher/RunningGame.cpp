@@ -8,21 +8,11 @@
 #include <climits>
 #include <memory>
 
+#include "platform/AsciiCase.h"
+
 namespace orrin::launcher {
 
 namespace {
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
@@ -49,7 +39,8 @@ bool IsGameRunning(const std::string& gamePath, const std::string& procFolder) {
     const std::string image(target.data(), static_cast<size_t>(length));
     const size_t slash = image.rfind('/');
     const std::string name = slash == std::string::npos ? image : image.substr(slash + 1);
-    if (SameIgnoringCase(name, "brumvel.exe") && SameIgnoringCase(image, gamePath)) {
+    if (platform::EqualsIgnoringAsciiCase(name, "brumvel.exe") &&
+        platform::EqualsIgnoringAsciiCase(image, gamePath)) {
       return true;
     }
   }

@@ -4,11 +4,11 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include <cctype>
 #include <string_view>
 
 #include "base/CSdkLogger.h"
 #include "net/TrustStore.h"
+#include "platform/AsciiCase.h"
 
 namespace orrin::net {
 
@@ -36,16 +36,7 @@ CURLcode UseSharedTrust(CURL* handle, void* sslContext, void* caFile) {
 }  // namespace
 
 const char* RedirectProtocolsFor(std::string_view url) {
-  constexpr std::string_view kPlainStart = "http://";
-  if (url.size() < kPlainStart.size()) {
-    return kEncryptedProtocols;
-  }
-  for (size_t i = 0; i < kPlainStart.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(url[i])) != kPlainStart[i]) {
-      return kEncryptedProtocols;
-    }
-  }
-  return kWebProtocols;
+  return platform::StartsWithIgnoringAsciiCase(url, "http://") ? kWebProtocols : kEncryptedProtocols;
 }
 
 CURLcode ApplyTransferSecurity(CURL* handle, std::string_view url, const std::string& extraCaFile) {

@@ -1,28 +1,14 @@
 #include "net/EnvironmentProxySource.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
 
+#include "platform/AsciiCase.h"
+
 namespace orrin::net {
 
 namespace {
-
-std::string ToLower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
-
-std::string ToUpper(std::string_view text) {
-  std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return upper;
-}
 
 std::string Trim(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t\r\n");
@@ -36,7 +22,7 @@ std::string Trim(std::string_view text) {
 // The scheme of a proxy text in lower case ("http" for "http://p:80"); empty without "://".
 std::string SchemeOf(std::string_view text) {
   const size_t separator = text.find("://");
-  return separator == std::string_view::npos ? std::string() : ToLower(text.substr(0, separator));
+  return separator == std::string_view::npos ? std::string() : platform::ToAsciiLower(text.substr(0, separator));
 }
 
 bool IsSocksScheme(std::string_view scheme) { return scheme.starts_with("socks"); }
@@ -65,7 +51,7 @@ EnvironmentProxySource::EnvironmentProxySource(Lookup lookup) : lookup_(std::mov
 std::string EnvironmentProxySource::Variable(const std::string& lowerCaseName) const {
   std::string value = Trim(lookup_(lowerCaseName));
   if (value.empty()) {
-    value = Trim(lookup_(ToUpper(lowerCaseName)));
+    value = Trim(lookup_(platform::ToAsciiUpper(lowerCaseName)));
   }
   return value;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/CSdkLogger.h"
+#include "platform/AsciiCase.h"
 
 namespace orrin::net {
 
@@ -28,13 +29,9 @@ std::string_view Trimmed(std::string_view text) {
 
 // The value of `line` when it is the header `lowerName` ("etag"), else nothing.
 bool HeaderValue(std::string_view line, std::string_view lowerName, std::string_view& value) {
-  if (line.size() <= lowerName.size() || line[lowerName.size()] != ':') {
+  if (line.size() <= lowerName.size() || line[lowerName.size()] != ':' ||
+      !platform::StartsWithIgnoringAsciiCase(line, lowerName)) {
     return false;
-  }
-  for (size_t i = 0; i < lowerName.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(line[i])) != lowerName[i]) {
-      return false;
-    }
   }
   value = Trimmed(line.substr(lowerName.size() + 1));
   return true;

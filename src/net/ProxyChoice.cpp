@@ -5,9 +5,10 @@
 #include <netinet/in.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <memory>
+
+#include "platform/AsciiCase.h"
 
 namespace orrin::net {
 
@@ -19,13 +20,6 @@ struct CurlUrlDeleter {
 struct CurlTextDeleter {
   void operator()(char* text) const noexcept { curl_free(text); }
 };
-
-std::string ToLower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
 
 std::string WithoutBrackets(std::string_view host) {
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
@@ -54,7 +48,7 @@ bool EntryCovers(std::string_view entry, const std::string& host) {
   while (!entry.empty() && (entry.front() == '*' || entry.front() == '.')) {
     entry.remove_prefix(1);
   }
-  const std::string name = WithoutBrackets(ToLower(entry));
+  const std::string name = WithoutBrackets(platform::ToAsciiLower(entry));
   if (name.empty()) {
     return false;
   }
@@ -83,7 +77,7 @@ ProxyChoice ChoiceFor(ProxyKind entryKind, const std::string& text) {
   if (separator == std::string::npos) {
     return {entryKind, text};
   }
-  const std::string scheme = ToLower(std::string_view(text).substr(0, separator));
+  const std::string scheme = platform::ToAsciiLower(std::string_view(text).substr(0, separator));
   const std::string hostAndPort = text.substr(separator + 3);
   if (scheme == "http") {
     return {ProxyKind::Http, hostAndPort};
@@ -111,7 +105,7 @@ ProxySettings ReadSettings(const IProxySource& source) {
 }  // namespace
 
 bool BypassesProxy(std::string_view host, std::string_view bypassList) {
-  const std::string name = WithoutBrackets(ToLower(host));
+  const std::string name = WithoutBrackets(platform::ToAsciiLower(host));
   return IsLoopback(name) || ListCovers(bypassList, name);
 }
 
@@ -172,9 +166,7 @@ ProxyChoice ApplyProxyForUrl(CURL* handle, const IProxySource& source, const std
 }
 
 TargetScheme UrlScheme(std::string_view url) {
-  constexpr std::string_view kHttp = "http://";
-  return url.size() >= kHttp.size() && ToLower(url.substr(0, kHttp.size())) == kHttp ? TargetScheme::Http
-                                                                                      : TargetScheme::Https;
+  return platform::StartsWithIgnoringAsciiCase(url, "http://") ? TargetScheme::Http : TargetScheme::Https;
 }
 
 std::string UrlHost(const std::string& url) {

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 #include <utility>
+
+#include "platform/AsciiCase.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -86,9 +87,7 @@ std::vector<std::string> ReadMacAddresses(const std::string& netClassFolder) {
         ReadDescriptor(adapter / "addr_assign_type") == kRandomAddress) {
       continue;
     }
-    std::string mac = ReadDescriptor(adapter / "address");
-    std::transform(mac.begin(), mac.end(), mac.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string mac = ToAsciiLower(ReadDescriptor(adapter / "address"));
     if (!mac.empty() && mac != kZeroMac) {
       macs.push_back(std::move(mac));
     }

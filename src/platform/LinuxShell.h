@@ -2,7 +2,7 @@
 // The Linux shell service: "xdg-open" started with posix_spawnp and an argument vector, so the
 // address reaches it as one argument, whatever characters it holds. The child is reaped on a
 // detached thread so that no zombie is left and the caller never waits for the handler. The same
-// file starts programs (StartProgram of Shell.h).
+// file starts programs (StartProgram and RunProgramAndWait of Shell.h) the same way.
 
 #include <string>
 

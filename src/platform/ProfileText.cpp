@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/AsciiCase.h"
+
 namespace orrin::platform {
 
 namespace {
@@ -39,20 +41,6 @@ std::string_view Trim(std::string_view text) {
     return {};
   }
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-      return false;
-    }
-  }
-  return true;
 }
 
 bool IsComment(std::string_view trimmed) { return !trimmed.empty() && (trimmed[0] == ';' || trimmed[0] == '#'); }
@@ -103,7 +91,7 @@ EntryPlace Locate(std::string_view text, const std::vector<Line>& lines, std::st
       if (place.sectionLine) {
         break;  // the first section of the name has ended
       }
-      if (SameIgnoringCase(*name, section)) {
+      if (EqualsIgnoringAsciiCase(*name, section)) {
         place.sectionLine = index;
         place.lastFilledLine = index;
       }
@@ -114,7 +102,7 @@ EntryPlace Locate(std::string_view text, const std::vector<Line>& lines, std::st
     }
     place.lastFilledLine = index;
     const auto equals = EqualsSign(line);
-    if (equals && SameIgnoringCase(Trim(line.substr(0, *equals)), key)) {
+    if (equals && EqualsIgnoringAsciiCase(Trim(line.substr(0, *equals)), key)) {
       place.entryLine = index;
       break;
     }

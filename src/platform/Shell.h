@@ -1,6 +1,7 @@
 #pragma once
 // The shell service: opens an address or a file with the desktop's default handler, as the "open"
-// verb of the Windows shell does; and the start of a program (the game) that must be seen to fail.
+// verb of the Windows shell does; the start of a program (the game) that must be seen to fail; and
+// a program run to its end.
 //
 // The SDK calls the active shell (ActiveShell); the library uses LinuxShell, which runs
 // "xdg-open <address>" as a child process with an argument vector (no command interpreter ever
@@ -11,6 +12,7 @@
 // atomic pointer. An installed shell must outlive its installation.
 
 #include <string>
+#include <vector>
 
 namespace orrin::platform {
 
@@ -31,6 +33,14 @@ class IShell {
 // the system can run, a working directory that cannot be entered. A failure inside the child before
 // the program replaces it is reported here too, not lost in the child.
 [[nodiscard]] int StartProgram(const std::string& program, const std::string& workingDirectory);
+
+// Starts `program` (a path; PATH is not searched) directly with `arguments` after its name, each
+// handed over as one argument, and this process's environment followed by `extraVariables`
+// ("NAME=value"); then waits until it ends, on the calling thread. Returns 0 with the child's wait
+// status in `waitStatus`, else the errno that kept the program from starting (`waitStatus` is left
+// as it was).
+[[nodiscard]] int RunProgramAndWait(const std::string& program, const std::vector<std::string>& arguments,
+                                    const std::vector<std::string>& extraVariables, int& waitStatus);
 
 // Installs `shell` for the lifetime of this object and restores the previous one afterwards.
 class ScopedShell {

@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/AsciiCase.h"
+
 namespace orrin::ui {
 
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  return lower;
-}
 
 std::string DecodeReferences(std::string_view text) {
   static constexpr std::pair<std::string_view, char> kReferences[] = {
@@ -38,7 +34,7 @@ std::string DecodeReferences(std::string_view text) {
 
 // The value of attribute `name` in the tag text `tag` (from "<" to ">").
 std::optional<std::string> Attribute(std::string_view tag, std::string_view name) {
-  const std::string lowerTag = Lower(tag);
+  const std::string lowerTag = platform::ToAsciiLower(tag);
   for (size_t at = lowerTag.find(name); at != std::string::npos; at = lowerTag.find(name, at + 1)) {
     const bool startsWord = at > 0 && std::isspace(static_cast<unsigned char>(lowerTag[at - 1]));
     size_t cursor = at + name.size();
@@ -76,7 +72,7 @@ size_t FindTag(const std::string& lowerPage, std::string_view name, size_t from)
 }  // namespace
 
 std::optional<PageForm> FindFirstForm(std::string_view page) {
-  const std::string lowerPage = Lower(page);
+  const std::string lowerPage = platform::ToAsciiLower(page);
   const size_t start = FindTag(lowerPage, "form", 0);
   if (start == std::string::npos) {
     return std::nullopt;
@@ -92,7 +88,7 @@ std::optional<PageForm> FindFirstForm(std::string_view page) {
   PageForm form;
   const std::string_view formTag = page.substr(start, startEnd - start + 1);
   form.action = Attribute(formTag, "action").value_or("");
-  form.method = Lower(Attribute(formTag, "method").value_or("get"));
+  form.method = platform::ToAsciiLower(Attribute(formTag, "method").value_or("get"));
   for (size_t at = FindTag(lowerPage, "input", startEnd); at != std::string::npos && at < end;
        at = FindTag(lowerPage, "input", at + 1)) {
     const size_t tagEnd = page.find('>', at);
@@ -148,7 +144,7 @@ std::string ResolveAddress(const std::string& base, const std::string& action) {
   if (action.empty()) {
     return base;
   }
-  const std::string lowerAction = Lower(action);
+  const std::string lowerAction = platform::ToAsciiLower(action);
   if (lowerAction.starts_with("https://") || lowerAction.starts_with("http://")) {
     return action;
   }
