@@ -20,6 +20,7 @@
 #include <string>
 
 #include "OrrinGameSDK.h"
+#include "support/QuietListener.h"
 #include "support/FixedField.h"
 
 namespace {
@@ -34,7 +35,7 @@ double CpuSeconds() {
 }
 
 // Stops the clock when the initialisation reports its result.
-class TimingListener final : public QVRGameSDK::IQvrSdkListener {
+class TimingListener final : public orrin::test::QuietListener {
  public:
   void OnInitResult(bool success) override {
     end_ = std::chrono::steady_clock::now();
@@ -42,13 +43,6 @@ class TimingListener final : public QVRGameSDK::IQvrSdkListener {
     success_ = success;
     called_ = true;
   }
-  void OnReleased() override {}
-  void OnLoginResult(bool) override {}
-  void OnLogoutResult(bool) override {}
-  void OnPayResult(int, const char16_t*, const char16_t*) override {}
-  void OnUserPageClosed() override {}
-  void OnTokenInvalid() override {}
-  void OnPlayTimeForbidden() override {}
 
   [[nodiscard]] bool Succeeded() const { return called_ && success_; }
   [[nodiscard]] std::chrono::steady_clock::time_point End() const { return end_; }

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "OrrinGameSDK.h"
+#include "support/QuietListener.h"
 #include "support/FixedField.h"
 
 namespace {
@@ -33,20 +34,13 @@ long ResidentKiB() {
   return -1;
 }
 
-class Listener final : public QVRGameSDK::IQvrSdkListener {
+class Listener final : public orrin::test::QuietListener {
  public:
   void OnInitResult(bool success) override {
     std::lock_guard guard(mutex_);
     result_ = success ? 1 : 0;
     answered_.notify_all();
   }
-  void OnReleased() override {}
-  void OnLoginResult(bool) override {}
-  void OnLogoutResult(bool) override {}
-  void OnPayResult(int, const char16_t*, const char16_t*) override {}
-  void OnUserPageClosed() override {}
-  void OnTokenInvalid() override {}
-  void OnPlayTimeForbidden() override {}
 
   bool WaitForInit() {
     std::unique_lock lock(mutex_);

@@ -15,22 +15,12 @@
 
 #include "OrrinGameSDK.h"
 #include "support/FixedField.h"
+#include "support/QuietListener.h"
 
 namespace {
 
 using orrin::test::PutField;
 
-class SilentListener final : public QVRGameSDK::IQvrSdkListener {
- public:
-  void OnInitResult(bool) override {}
-  void OnReleased() override {}
-  void OnLoginResult(bool) override {}
-  void OnLogoutResult(bool) override {}
-  void OnPayResult(int, const char16_t*, const char16_t*) override {}
-  void OnUserPageClosed() override {}
-  void OnTokenInvalid() override {}
-  void OnPlayTimeForbidden() override {}
-};
 
 void PrintMappedObjects() {
   std::ifstream maps("/proc/self/maps");
@@ -63,7 +53,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "exports missing\n");
     return 1;
   }
-  SilentListener listener;
+  orrin::test::QuietListener listener;
   static SdkInitConfig config{};
   config.listener = &listener;
   PutField(config.GameId, "demo-game");
