@@ -1,6 +1,8 @@
 #include "kit/gtk/DisplayWarmUp.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,6 +15,18 @@
 namespace orrin::kit::gtk {
 
 namespace {
+
+// A process that exits while the warm-up still starts GTK would run the exit handlers of the
+// libraries under it: the exit waits a moment for the warm-up instead.
+constexpr std::chrono::seconds kExitWait{3};
+std::mutex g_runningMutex;
+std::condition_variable g_runningEnded;
+bool g_running = false;  // guarded by g_runningMutex
+
+void WaitForWarmUpAtExit() {
+  std::unique_lock lock(g_runningMutex);
+  (void)g_runningEnded.wait_for(lock, kExitWait, [] { return !g_running; });
+}
 
 void WarmUp(const SkinSource& skin) {
   const auto start = std::chrono::steady_clock::now();
@@ -33,7 +47,17 @@ void StartDisplayWarmUp(SkinSource skin) {
   std::call_once(started, [&skin] {
     // Detached: it only touches what lives as long as the process (the display thread, the
     // painter's font map), and nobody may have to wait for it.
-    std::thread([skin = std::move(skin)] { WarmUp(skin); }).detach();
+    {
+      std::lock_guard guard(g_runningMutex);
+      g_running = true;
+    }
+    std::atexit(&WaitForWarmUpAtExit);
+    std::thread([skin = std::move(skin)] {
+      WarmUp(skin);
+      std::lock_guard guard(g_runningMutex);
+      g_running = false;
+      g_runningEnded.notify_all();
+    }).detach();
   });
 }
 

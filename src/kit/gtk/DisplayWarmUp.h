@@ -4,8 +4,9 @@
 // font the skin's layouts declare (SkinFonts.h) through the painter's own path (CairoPainter.h),
 // so the font look-ups and whatever the painter keeps per font are done when a window opens.
 //
-// Nothing waits for it: the caller goes on at once, and neither releasing the SDK nor the
-// process's exit waits for it. A window made meanwhile waits in GtkDisplay::Open for the one start
+// The caller goes on at once and releasing the SDK does not wait for it; only the
+// process's exit waits for it, a few seconds at most, so that GTK's start is not cut by the exit
+// handlers of the libraries under it. A window made meanwhile waits in GtkDisplay::Open for the one start
 // of the display, never for the fonts. Started at most once per process.
 //
 // Threading: any thread.
