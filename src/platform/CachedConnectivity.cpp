@@ -4,10 +4,11 @@
 
 namespace orrin::platform {
 
-CachedConnectivity::CachedConnectivity(std::shared_ptr<const IConnectivity> source) : source_(std::move(source)) {}
+CachedConnectivity::CachedConnectivity(std::shared_ptr<const IConnectivity> source, Clock& clock)
+    : source_(std::move(source)), clock_(clock) {}
 
 bool CachedConnectivity::IsConnected() const {
-  const Millis now = ActiveClock().Now();
+  const Millis now = clock_.Now();
   {
     std::lock_guard guard(mutex_);
     if (asked_ && now - askedAt_ < kConnectivityCacheTime) {

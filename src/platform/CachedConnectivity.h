@@ -4,8 +4,10 @@
 // interface list over netlink, its routing tables) for each of a thousand reports a second costs
 // more than sending them, while a connection that comes or goes is noticed within a second.
 //
-// The time comes from the active clock (Clock.h). Threading: IsConnected may be called from any
-// thread; the cached answer is guarded by a mutex, which is not held while the source is asked.
+// The time comes from the clock given at construction, the active clock (Clock.h) unless told
+// otherwise. An owner whose threads outlive a test's clock (the statistics sender lives as long as
+// the process) gives the real clock. Threading: IsConnected may be called from any thread; the
+// cached answer is guarded by a mutex, which is not held while the source is asked.
 
 #include <chrono>
 #include <memory>
@@ -20,12 +22,13 @@ inline constexpr Millis kConnectivityCacheTime{1000};
 
 class CachedConnectivity final : public IConnectivity {
  public:
-  explicit CachedConnectivity(std::shared_ptr<const IConnectivity> source);
+  explicit CachedConnectivity(std::shared_ptr<const IConnectivity> source, Clock& clock = ActiveClock());
 
   [[nodiscard]] bool IsConnected() const override;
 
  private:
   const std::shared_ptr<const IConnectivity> source_;
+  Clock& clock_;
   mutable std::mutex mutex_;
   mutable bool asked_ = false;       // guarded by mutex_; an answer is cached
   mutable bool connected_ = false;   // guarded by mutex_

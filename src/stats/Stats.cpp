@@ -14,6 +14,7 @@
 #include "platform/LinuxConnectivity.h"
 #include "platform/WorkerThread.h"
 #include "platform/CachedConnectivity.h"
+#include "platform/RealClock.h"
 #include "stats/NeverDestroyed.h"
 #include "stats/ReportTransfers.h"
 #include "stats/StatsFetch.h"
@@ -68,8 +69,9 @@ struct Stats::Queue {
 };
 
 Stats& Stats::Instance() {
-  static NeverDestroyed<Stats> instance(
-      std::make_shared<platform::CachedConnectivity>(std::make_shared<platform::LinuxConnectivity>()));
+  // The sender outlives any clock a test installs: its connectivity cache keeps real time.
+  static NeverDestroyed<Stats> instance(std::make_shared<platform::CachedConnectivity>(
+      std::make_shared<platform::LinuxConnectivity>(), platform::RealClock::Instance()));
   return instance.Get();
 }
 
