@@ -121,6 +121,10 @@ void SetHeadlessBrowserEngine(BrowserEngineFactory factory) {
 }
 
 std::unique_ptr<IBrowserPeer> HeadlessBackend::CreateBrowserPeer(Browser& control) {
+  return CreateHeadlessBrowserPeer(control);
+}
+
+std::unique_ptr<IBrowserPeer> CreateHeadlessBrowserPeer(Browser& control) {
   BrowserEngineFactory factory;
   {
     std::lock_guard guard(g_engineMutex);

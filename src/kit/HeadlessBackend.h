@@ -47,6 +47,10 @@ using BrowserEngineFactory = std::function<std::unique_ptr<IBrowserPeer>(Browser
 // engine that loads nothing. Any thread.
 void SetHeadlessBrowserEngine(BrowserEngineFactory factory);
 
+// The engine a browser control gets without a display: the installed one, else a page engine that
+// shows nothing. A display backend without a web engine falls back to it.
+[[nodiscard]] std::unique_ptr<IBrowserPeer> CreateHeadlessBrowserPeer(Browser& control);
+
 class HeadlessBackend final : public IBackend {
  public:
   [[nodiscard]] std::string_view Name() const override { return "headless"; }

@@ -149,4 +149,16 @@ void RichEdit::PaintContent(PaintContext& context) {
   DrawTextLine(context, GetDisplayText(), CurrentTextColor());
 }
 
+void RichEdit::TakeEntryText(std::wstring_view text) {
+  if (GetText() == text) {
+    return;
+  }
+  SetText(text);
+  if (PaintManager* manager = GetManager()) {
+    manager->SendNotify(this, kNotifyTextChanged);
+  }
+}
+
+RichEdit* AsRichEdit(Control& control) { return dynamic_cast<RichEdit*>(&control); }
+
 }  // namespace orrin::kit

@@ -57,6 +57,10 @@ class RichEdit final : public Label {
   [[nodiscard]] wchar_t GetPasswordChar() const { return passwordChar_; }
   void SetPasswordChar(wchar_t mask);
 
+  // What a native entry over the field (a display backend's) holds after the player typed: becomes
+  // the field's text, with "textchanged" to its window, unless the text is already that.
+  void TakeEntryText(std::wstring_view text);
+
   [[nodiscard]] const std::wstring& GetHintText() const { return hint_; }
   void SetHintText(std::wstring_view hint);
   [[nodiscard]] uint32_t GetHintTextColor() const { return hintColor_; }
@@ -95,5 +99,8 @@ class RichEdit final : public Label {
   uint32_t hintColor_ = 0xFFA0A0A0u;
   CharFormat charFormat_;
 };
+
+// The control as a rich edit; null when it is another kind of control.
+[[nodiscard]] RichEdit* AsRichEdit(Control& control);
 
 }  // namespace orrin::kit

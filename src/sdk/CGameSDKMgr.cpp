@@ -26,7 +26,7 @@
 #include "kit/Backend.h"
 #include "kit/SkinResources.h"
 #include "kit/gtk/DisplayWarmUp.h"
-#include "kit/gtk/GtkBackend.h"
+#include "kit/gtk/DisplayBackend.h"
 
 namespace orrin::sdk {
 

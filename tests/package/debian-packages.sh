@@ -73,7 +73,7 @@ done
 
 echo "--- the SDK archive"
 tar -tzf "$archive" >"$work/archive.list"
-for file in include/OrrinGameSDK.h lib/libOrrinGameSDK64.so lib/libOrrinWebKit.so libexec/OrrinGameSDK/OrrinDownLoad \
+for file in include/OrrinGameSDK.h lib/libOrrinGameSDK64.so lib/libOrrinGtk.so lib/libOrrinWebKit.so libexec/OrrinGameSDK/OrrinDownLoad \
             share/OrrinGameSDK/GameSdk.ui share/OrrinGameSDK/GameConfig.ini bin/orrin-game-folder \
             bin/orrin-account-server lib/cmake/OrrinGameSDK/OrrinGameSDKConfig.cmake lib/pkgconfig/orrin-game-sdk.pc; do
   grep -qx "OrrinGameSDK-$version-Linux/$file" "$work/archive.list" || fail "the archive has no $file"
@@ -113,8 +113,10 @@ done
 [[ "$(readelf -d "$root/usr/lib/libOrrinGameSDK64.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')" == libOrrinGameSDK64.so ]] ||
   fail "the packaged library has another SONAME"
 if readelf -S "$root/usr/lib/libOrrinGameSDK64.so" | grep -q '\.debug_info'; then fail "the packaged library is not stripped"; fi
-# The library loads its web engine module from its own folder only.
-[[ -f "$root/usr/lib/libOrrinWebKit.so" ]] || fail "the web engine module is not beside the packaged library"
+# The library loads its display and web engine modules from its own folder only.
+for module in libOrrinGtk.so libOrrinWebKit.so; do
+  [[ -f "$root/usr/lib/$module" ]] || fail "the module $module is not beside the packaged library"
+done
 
 configure_args=(-G Ninja)
 command -v ninja >/dev/null || configure_args=()

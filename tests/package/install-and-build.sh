@@ -45,7 +45,7 @@ unset ORRIN_CA_FILE ORRIN_UI_BACKEND DISPLAY WAYLAND_DISPLAY PKG_CONFIG_PATH
 
 echo "--- install into a temporary prefix"
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
-for file in include/OrrinGameSDK.h lib/libOrrinGameSDK64.so lib/libOrrinWebKit.so libexec/OrrinGameSDK/OrrinDownLoad \
+for file in include/OrrinGameSDK.h lib/libOrrinGameSDK64.so lib/libOrrinGtk.so lib/libOrrinWebKit.so libexec/OrrinGameSDK/OrrinDownLoad \
             share/OrrinGameSDK/GameSdk.ui share/OrrinGameSDK/GameConfig.ini bin/orrin-game-folder \
             bin/orrin-account-server lib/cmake/OrrinGameSDK/OrrinGameSDKConfig.cmake \
             lib/cmake/OrrinGameSDK/OrrinGameSDKConfigVersion.cmake lib/pkgconfig/orrin-game-sdk.pc; do
@@ -125,7 +125,7 @@ run_host() {
 
 # orrin_game_folder made the find_package build folder a game folder: that host loads the library
 # and the skin package from beside itself.
-for file in libOrrinGameSDK64.so libOrrinWebKit.so OrrinDownLoad GameSdk.ui GameConfig.ini; do
+for file in libOrrinGameSDK64.so libOrrinGtk.so libOrrinWebKit.so OrrinDownLoad GameSdk.ui GameConfig.ini; do
   [[ -f "$work/host-package/$file" ]] || fail "orrin_game_folder did not place $file"
 done
 ORRIN_CA_FILE="$ca" run_host "package, game folder" "$work/host-package/orrin-example-host" --url "$url" \
@@ -145,7 +145,7 @@ done
 echo "--- a game folder from the installed SDK"
 game="$work/game"
 "$prefix/bin/orrin-game-folder" --set "UrlRoot=$url" --set "CaFile=$ca" --set GameId=package-test "$game"
-for file in libOrrinGameSDK64.so libOrrinWebKit.so OrrinDownLoad GameSdk.ui GameConfig.ini; do
+for file in libOrrinGameSDK64.so libOrrinGtk.so libOrrinWebKit.so OrrinDownLoad GameSdk.ui GameConfig.ini; do
   [[ -f "$game/$file" ]] || fail "the game folder has no $file"
 done
 cp "$work/host-package/orrin-example-host" "$game/"

@@ -80,14 +80,15 @@ TEST(LibraryFileTest, HoldsNoPemPrivateKey) {
   }
 }
 
-TEST(LibraryFileTest, NeedsNoWebEngineAtLoad) {
+TEST(LibraryFileTest, NeedsNoToolkitAtLoad) {
   const std::vector<std::string> needed = NeededLibraries(orrin::test::ReadFile(ORRIN_SDK_LIBRARY));
   ASSERT_FALSE(needed.empty()) << "the library's dynamic section was read";
   bool libc = false;
   for (const std::string& library : needed) {
     SCOPED_TRACE(library);
     libc = libc || library.starts_with("libc.so");
-    for (const char* forbidden : {"libwebkit2gtk", "libjavascriptcoregtk", "libsoup", "libOrrinWebKit"}) {
+    for (const char* forbidden : {"libwebkit2gtk", "libjavascriptcoregtk", "libsoup", "libOrrinWebKit", "libgtk-3",
+                                  "libgdk-3", "libcairo", "libpango", "libOrrinGtk"}) {
       EXPECT_FALSE(library.starts_with(forbidden));
     }
   }

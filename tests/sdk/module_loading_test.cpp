@@ -31,14 +31,18 @@ class ModuleLoadingTest : public AccountServerTest {
               "[Login]\nUrlRoot=" + Server().BaseUrl() + "\nCaFile=" + Server().CaFile() + "\n");
   }
 
-  // What the probe host printed, run with the variables `unset` removed and `set` added to the
-  // environment.
+  // The probe host's command line, run with the variables `unset` removed and `set` added to the
+  // environment, its output going to out.txt.
+  std::string ProbeCommand(const std::string& unset, const std::string& set, const std::string& mode = "") {
+    return "env " + unset + " HOME='" + home_.Path() + "' XDG_CACHE_HOME='" + home_.Path() + "/.cache' XDG_CONFIG_HOME='" +
+           home_.Path() + "/.config' XDG_DATA_HOME='" + home_.Path() + "/.local/share' " + set + " '" +
+           ORRIN_PROBE_HOST + "' '" + game_.File("libOrrinGameSDK64.so") + "' '" + Server().BaseUrl() + "' '" +
+           ORRIN_SKIN_FOLDER + "' " + mode + " > '" + game_.File("out.txt") + "' 2>&1";
+  }
+
+  // What the probe host printed, run as ProbeCommand says.
   std::string RunProbe(const std::string& unset, const std::string& set) {
-    const std::string command = "env " + unset + " HOME='" + home_.Path() + "' XDG_CACHE_HOME='" + home_.Path() +
-                                "/.cache' XDG_CONFIG_HOME='" + home_.Path() + "/.config' XDG_DATA_HOME='" +
-                                home_.Path() + "/.local/share' " + set + " '" + ORRIN_PROBE_HOST + "' '" +
-                                game_.File("libOrrinGameSDK64.so") + "' '" + Server().BaseUrl() + "' '" +
-                                ORRIN_SKIN_FOLDER + "' > '" + game_.File("out.txt") + "' 2>&1";
+    const std::string command = ProbeCommand(unset, set);
     const int status = std::system(command.c_str());
     const std::string output = ReadFile(game_.File("out.txt"));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
@@ -63,7 +67,7 @@ TEST_F(ModuleLoadingTest, InitialisedGameMapsNoWebEngineAndHeadlessNoToolkit) {
   const bool displayNamed = display != nullptr && *display != '\0';
   const std::vector<ProbeCase> cases = {
       {"headless", "-u DISPLAY -u WAYLAND_DISPLAY", "ORRIN_UI_BACKEND=headless", false,
-       {"libwebkit2gtk", "libjavascriptcoregtk", "libgstreamer", "libOrrinWebKit"}},
+       {"libwebkit2gtk", "libjavascriptcoregtk", "libgstreamer", "libOrrinWebKit", "libgtk-3", "libOrrinGtk"}},
       {"display named", "-u ORRIN_UI_BACKEND", "", true, {"libwebkit2gtk", "libjavascriptcoregtk", "libgstreamer", "libOrrinWebKit"}},
   };
   for (const ProbeCase& c : cases) {
@@ -77,6 +81,30 @@ TEST_F(ModuleLoadingTest, InitialisedGameMapsNoWebEngineAndHeadlessNoToolkit) {
       EXPECT_EQ(output.find(library), std::string::npos) << output;
     }
   }
+}
+
+// On a display the windows come through the display module: a game that opens the login page gets a
+// window the X server shows, with the module (and GTK) mapped only now.
+TEST_F(ModuleLoadingTest, OnADisplayTheLoginWindowIsShownThroughTheDisplayModule) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') {
+    GTEST_SKIP() << "needs a display (the run under xvfb-run plays it)";
+  }
+  // The probe opens the login page and waits to be ended; the shell waits for a visible window of
+  // the probe's process, notes whether the display module is mapped, then ends the probe.
+  const std::string script = ProbeCommand("-u ORRIN_UI_BACKEND -u WAYLAND_DISPLAY", "", "--login") +
+                             " & probe=$!\n"
+                             "timeout 60 xdotool search --sync --onlyvisible --pid $probe > '" +
+                             game_.File("windows.txt") + "'\nfound=$?\n"
+                             "grep -c libOrrinGtk.so /proc/$probe/maps > '" + game_.File("module.txt") + "'\n"
+                             "kill $probe; wait $probe\nexit $found\n";
+  WriteFile(game_.File("probe.sh"), script);
+  const int status = std::system(("bash '" + game_.File("probe.sh") + "'").c_str());
+  const std::string output = ReadFile(game_.File("out.txt"));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no window of the game was shown\n" << output;
+  EXPECT_NE(output.find("initialised: 1"), std::string::npos) << output;
+  EXPECT_NE(output.find("login opened: 0"), std::string::npos) << output;
+  EXPECT_NE(ReadFile(game_.File("module.txt")).substr(0, 1), "0") << "the display module is not mapped";
 }
 
 }  // namespace

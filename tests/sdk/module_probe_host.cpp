@@ -2,11 +2,13 @@
 // against the account server named on the command line (the identity of "GameConfig.ini" beside
 // it), opens no window, and prints whether the SDK initialised and every shared object mapped into
 // the process then, one "mapped: PATH" line each. It releases the SDK and exits 0 when
-// initialisation succeeded.
+// initialisation succeeded. With --login it then opens the login page on a worker thread, prints
+// "login opened: RESULT" and waits to be ended by a signal.
 //
-//   module_probe_host LIBRARY URL_ROOT SKIN_PATH
+//   module_probe_host LIBRARY URL_ROOT SKIN_PATH [--login]
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -37,8 +39,9 @@ void PrintMappedObjects() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s LIBRARY URL_ROOT SKIN_PATH\n", argv[0]);
+  const bool login = argc == 5 && std::string(argv[4]) == "--login";
+  if (argc != 4 && !login) {
+    std::fprintf(stderr, "usage: %s LIBRARY URL_ROOT SKIN_PATH [--login]\n", argv[0]);
     return 2;
   }
   void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -66,6 +69,14 @@ int main(int argc, char** argv) {
   std::printf("initialised: %d\n", info.sdkInit ? 1 : 0);
   PrintMappedObjects();
   std::fflush(stdout);
+  if (login && info.sdkInit) {
+    auto openLogin = reinterpret_cast<PFN_OpenLoginPage>(dlsym(library, "OpenLoginPage"));
+    std::printf("login opened: %d\n", openLogin != nullptr ? openLogin(nullptr, true) : -1);
+    std::fflush(stdout);
+    while (true) {
+      pause();
+    }
+  }
   release();
   return info.sdkInit ? 0 : 1;
 }

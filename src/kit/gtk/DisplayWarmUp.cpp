@@ -9,8 +9,7 @@
 
 #include "base/CSdkLogger.h"
 #include "kit/SkinFonts.h"
-#include "kit/gtk/CairoPainter.h"
-#include "kit/gtk/GtkDisplay.h"
+#include "kit/gtk/DisplayModule.h"
 
 namespace orrin::kit::gtk {
 
@@ -30,11 +29,14 @@ void WaitForWarmUpAtExit() {
 
 void WarmUp(const SkinSource& skin) {
   const auto start = std::chrono::steady_clock::now();
-  if (GtkDisplay::Open() == nullptr) {
-    return;  // said by Open; windows stay headless
+  IDisplayModule* display = DisplayModule();
+  if (display == nullptr) {
+    return;  // said by the module's load; windows stay headless
   }
   const std::vector<FontInfo> fonts = SkinFonts(skin);
-  WarmFonts(fonts);
+  if (!display->WarmUp(fonts)) {
+    return;  // no display opens here
+  }
   const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   SDK_LOG_INFO("Display ready ahead of the first window: %zu fonts warmed in %lld ms", fonts.size(),
                static_cast<long long>(spent.count()));

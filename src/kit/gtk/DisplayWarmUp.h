@@ -1,13 +1,14 @@
 #pragma once
-// Makes the display ready before the first window: on a thread of its own it opens the display
-// (GTK's start on the display thread, GtkDisplay.h) and measures and draws a sample text in each
-// font the skin's layouts declare (SkinFonts.h) through the painter's own path (CairoPainter.h),
-// so the font look-ups and whatever the painter keeps per font are done when a window opens.
+// Makes the display ready before the first window: on a thread of its own it loads the display
+// module (DisplayModule.h), opens the display (GTK's start on the display thread) and measures and
+// draws a sample text in each font the skin's layouts declare (SkinFonts.h) through the painter's
+// own path, so the module's load, the font look-ups and whatever the painter keeps per font are
+// done when a window opens.
 //
 // The caller goes on at once and releasing the SDK does not wait for it; only the
 // process's exit waits for it, a few seconds at most, so that GTK's start is not cut by the exit
-// handlers of the libraries under it. A window made meanwhile waits in GtkDisplay::Open for the one start
-// of the display, never for the fonts. Started at most once per process.
+// handlers of the libraries under it. A window made meanwhile waits for the one load of the module
+// and the one start of the display, never for the fonts. Started at most once per process.
 //
 // Threading: any thread.
 

@@ -14,12 +14,10 @@
 #include "base/CSdkLogger.h"
 #include "base/Mutex.h"
 #include "base/Text.h"
-#include "kit/Backend.h"
 #include "kit/HeadlessBackend.h"
 #include "kit/IBrowserPeer.h"
 #include "kit/MessageApi.h"
 #include "kit/ModalLoop.h"
-#include "kit/PaintContext.h"
 #include "kit/PaintManager.h"
 #include "kit/RichEdit.h"
 #include "kit/WindowApi.h"
@@ -240,7 +238,7 @@ RichEdit* FindRichEdit(HWND hwnd, const RichEdit* key) {
   RichEdit* found = nullptr;
   manager->GetRoot()->ForEach([&](Control& control) {
     if (&control == key) {
-      found = dynamic_cast<RichEdit*>(&control);
+      found = AsRichEdit(control);
     }
   });
   return found;
@@ -264,12 +262,7 @@ void OnEntryChanged(GtkEditable* editable, gpointer data) {
       base::MutexLock lock(peer->mutex);
       peer->agreed[key] = text;
     }
-    if (edit->GetText() != text) {
-      edit->SetText(text);
-      if (PaintManager* manager = edit->GetManager()) {
-        manager->SendNotify(edit, kNotifyTextChanged);
-      }
-    }
+    edit->TakeEntryText(text);
   });
 }
 
@@ -404,7 +397,7 @@ std::vector<EntryState> ReadEntries(HWND hwnd, Peer& peer) {
   base::MutexLock lock(peer.mutex);
   std::map<const RichEdit*, std::wstring> agreed;
   manager->GetRoot()->ForEach([&](Control& control) {
-    auto* edit = dynamic_cast<RichEdit*>(&control);
+    auto* edit = AsRichEdit(control);
     if (edit == nullptr || !edit->IsVisible() || IsEmpty(edit->GetPos())) {
       return;
     }
@@ -910,8 +903,7 @@ std::unique_ptr<IBrowserPeer> GtkBackend::CreateBrowserPeer(Browser& control) {
   if (engine) {
     return engine;
   }
-  static HeadlessBackend pagesWithoutView;
-  return pagesWithoutView.CreateBrowserPeer(control);
+  return CreateHeadlessBrowserPeer(control);
 }
 
 SurfacePtr GtkBackend::LastFrame(HWND window) const {
@@ -1021,41 +1013,6 @@ SurfacePtr GtkBackend::CaptureMessageBox() const {
 GtkFixed* ChildLayerOf(HWND window) {
   auto peer = FindPeer(window);
   return peer && peer->layer != nullptr ? GTK_FIXED(peer->layer) : nullptr;
-}
-
-GtkBackend* ActiveGtkBackend() { return dynamic_cast<GtkBackend*>(&ActiveBackend()); }
-
-SurfacePtr RenderWindow(HWND window, int scale) {
-  PaintManager* manager = GetWindowPaintManager(window);
-  if (manager == nullptr || manager->GetRoot() == nullptr) {
-    return nullptr;
-  }
-  if (manager->IsUpdateNeeded()) {
-    manager->UpdateLayout();
-  }
-  RECT client{};
-  GetClientRect(window, &client);
-  SurfacePtr result;
-  {
-    CairoPainter painter(MakeFrame(Width(client), Height(client), scale),
-                         [&result](SurfacePtr frame) { result = std::move(frame); });
-    PaintContext context(painter, *manager);
-    manager->GetRoot()->Paint(context);
-  }
-  return result;
-}
-
-void RegisterGtkBackend() {
-  RegisterBackend(
-      "gtk",
-      []() -> std::unique_ptr<IBackend> {
-        GtkDisplay* display = GtkDisplay::Open();
-        if (display == nullptr) {
-          return nullptr;
-        }
-        return std::make_unique<GtkBackend>(*display);
-      },
-      true);
 }
 
 }  // namespace orrin::kit::gtk

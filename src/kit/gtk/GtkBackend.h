@@ -29,17 +29,13 @@
 #include <vector>
 
 #include "kit/IBackend.h"
+#include "kit/gtk/DisplayBackend.h"
 #include "kit/gtk/CairoPainter.h"
 
 namespace orrin::kit::gtk {
 
 class GtkDisplay;
 
-inline constexpr std::string_view kGtkBackendName = "gtk";
-
-// Adds "gtk" to the kit's backends (Backend.h): the automatic choice where a display is named.
-// Call before the first window is made; calling again changes nothing.
-void RegisterGtkBackend();
 
 // The class name of the hidden window a message box runs its modal loop on.
 inline constexpr std::wstring_view kMessageBoxHostClass = L"OrrinMessageBoxHost";
@@ -109,12 +105,14 @@ class GtkBackend final : public IBackend {
   std::unique_ptr<Impl> impl_;
 };
 
-// The active backend as the display backend; null while another one is active.
+// The active backend as the display backend; null while another one is active. Programs linked
+// with the backend itself (the display tests).
 [[nodiscard]] GtkBackend* ActiveGtkBackend();
 
 // Draws `window`'s control tree into a new image through the same painter the display uses,
 // laying it out first where needed. The window's thread. Null when the window has no paint
 // manager or tree. Works on any backend (the tests' reference pictures are made this way).
+// Programs linked with the backend itself.
 [[nodiscard]] SurfacePtr RenderWindow(HWND window, int scale = 1);
 
 }  // namespace orrin::kit::gtk

@@ -1,0 +1,37 @@
+#include "kit/gtk/GtkDisplayModule.h"
+
+#include "kit/gtk/CairoPainter.h"
+#include "kit/gtk/GtkBackend.h"
+#include "kit/gtk/GtkDisplay.h"
+
+namespace orrin::kit::gtk {
+
+namespace {
+
+class GtkDisplayProvider final : public IDisplayModule {
+ public:
+  std::unique_ptr<IBackend> CreateBackend() override {
+    GtkDisplay* display = GtkDisplay::Open();
+    if (display == nullptr) {
+      return nullptr;
+    }
+    return std::make_unique<GtkBackend>(*display);
+  }
+
+  bool WarmUp(std::span<const FontInfo> fonts) override {
+    if (GtkDisplay::Open() == nullptr) {
+      return false;  // said by Open; windows stay headless
+    }
+    WarmFonts(fonts);
+    return true;
+  }
+};
+
+}  // namespace
+
+IDisplayModule& GtkDisplayModule() {
+  static GtkDisplayProvider provider;
+  return provider;
+}
+
+}  // namespace orrin::kit::gtk
