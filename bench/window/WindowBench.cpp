@@ -200,14 +200,20 @@ struct Side {
   std::vector<double> ms, rssBefore, rssWith;
 };
 
-// A game folder of its own for a host of the library in `bin`: the library writes its files beside
-// the host.
+// A game folder of its own for a host of the library in `bin`, with the modules the library loads
+// beside itself (a build without them has none to copy): the library writes its files beside the
+// host.
 Side SdkSide(const std::string& name, const fs::path& bin, const fs::path& game, const std::string& url,
              const std::string& caFile) {
   const fs::path here = fs::canonical("/proc/self/exe").parent_path();
   fs::create_directories(game);
   CopyInto(here / "bench_window_sdk_host", game);
   CopyInto(bin / "libOrrinGameSDK64.so", game);
+  for (const char* module : {"libOrrinGtk.so", "libOrrinWebKit.so"}) {
+    if (fs::exists(bin / module)) {
+      CopyInto(bin / module, game);
+    }
+  }
   CopyInto(bin / "GameSdk.ui", game);
   Side side;
   side.name = name;
