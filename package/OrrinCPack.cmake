@@ -81,7 +81,8 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_ARCHITECTURE amd64)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${ORRIN_DEB_runtime} (= ${ORRIN_DEB_VERSION})")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "Orrin game-account SDK - development files
- The header OrrinGameSDK.h, the CMake package OrrinGameSDK (targets
+ The header OrrinGameSDK.h with OrrinGameSDKExports.h (its exports as
+ one list), the CMake package OrrinGameSDK (targets
  OrrinGameSDK::headers and OrrinGameSDK::OrrinGameSDK64), the pkg-config
  file orrin-game-sdk.pc and orrin-game-folder, which lays out the files a
  game ships beside its executable.")

@@ -27,14 +27,13 @@
 #include "platform/VirtualClock.h"
 #include "session/CSessionMgr.h"
 #include "session/SessionApi.h"
-#include "support/FixedField.h"
+#include "support/InitConfig.h"
 #include "support/RecordingListener.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using orrin::bench::Median;
-using orrin::test::PutField;
 
 constexpr wchar_t kBackgroundWindow[] = L"Brumvel";
 
@@ -69,12 +68,9 @@ int main(int argc, char** argv) {
   orrin::kit::TestDriver driver(&clock, 20s);
   orrin::test::RecordingListener listener;
 
-  auto config = std::make_unique<SdkInitConfig>();
-  config->listener = &listener;
-  PutField(config->GameId, "bench-game");
-  PutField(config->PackageName, "bench.package");
-  PutField(config->UrlRoot, server->BaseUrl());
-  PutField(config->uiResourcePath, ORRIN_SKIN_FOLDER);
+  const auto config = std::make_unique<SdkInitConfig>(orrin::test::MakeInitConfig(
+      listener, {.gameId = "bench-game", .packageName = "bench.package", .urlRoot = server->BaseUrl(),
+                 .uiResourcePath = ORRIN_SKIN_FOLDER}));
   if (orrin::bench::Argument(argc, argv, "log", 0) != 0) SetSDKLogEnable(true);  // beside the program
   const auto initStart = std::chrono::steady_clock::now();
   const auto initServerBefore = server->HandlingTime();

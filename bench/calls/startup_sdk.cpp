@@ -19,13 +19,11 @@
 #include <memory>
 #include <string>
 
-#include "OrrinGameSDK.h"
+#include "OrrinGameSDKExports.h"
+#include "support/InitConfig.h"
 #include "support/QuietListener.h"
-#include "support/FixedField.h"
 
 namespace {
-
-using orrin::test::PutField;
 
 double CpuSeconds() {
   rusage usage{};
@@ -67,20 +65,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_startup_sdk: %s\n", dlerror());
     return 1;
   }
-  auto create = reinterpret_cast<PFN_CreateQVRGameSDK>(dlsym(library, "CreateQVRGameSDK"));
-  if (create == nullptr) return 1;
+  OrrinSdkExports sdk;
+  OrrinResolveSdkExports(sdk, [library](const char* name) { return dlsym(library, name); });
+  if (sdk.CreateQVRGameSDK == nullptr) return 1;
 
   TimingListener listener;
-  auto config = std::make_unique<SdkInitConfig>();
-  config->listener = &listener;
-  PutField(config->GameId, "bench-game");
-  PutField(config->PackageName, "bench.package");
-  PutField(config->UrlRoot, argv[1]);
-  PutField(config->uiResourcePath, ORRIN_SKIN_FOLDER);
+  const auto config = std::make_unique<SdkInitConfig>(orrin::test::MakeInitConfig(
+      listener, {.gameId = "bench-game", .packageName = "bench.package", .urlRoot = argv[1],
+                 .uiResourcePath = ORRIN_SKIN_FOLDER}));
 
   const double cpuStart = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
-  create(config.get());
+  sdk.CreateQVRGameSDK(config.get());
   if (!listener.Succeeded()) {
     std::fprintf(stderr, "bench_startup_sdk: the initialisation did not succeed\n");
     return 1;

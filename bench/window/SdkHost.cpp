@@ -18,13 +18,11 @@
 #include <mutex>
 #include <string>
 
-#include "OrrinGameSDK.h"
+#include "OrrinGameSDKExports.h"
+#include "support/InitConfig.h"
 #include "support/QuietListener.h"
-#include "support/FixedField.h"
 
 namespace {
-
-using orrin::test::PutField;
 
 long ResidentKiB() {
   std::ifstream status("/proc/self/status");
@@ -66,27 +64,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sdk host: %s\n", dlerror());
     return 1;
   }
-  auto create = reinterpret_cast<PFN_CreateQVRGameSDK>(dlsym(library, "CreateQVRGameSDK"));
-  auto openLogin = reinterpret_cast<PFN_OpenLoginPage>(dlsym(library, "OpenLoginPage"));
-  if (create == nullptr || openLogin == nullptr) {
+  OrrinSdkExports sdk;
+  OrrinResolveSdkExports(sdk, [library](const char* name) { return dlsym(library, name); });
+  if (sdk.CreateQVRGameSDK == nullptr || sdk.OpenLoginPage == nullptr) {
     std::fprintf(stderr, "sdk host: the exports are missing\n");
     return 1;
   }
   static Listener listener;
-  static SdkInitConfig config{};
-  config.listener = &listener;
-  PutField(config.GameId, "bench-game");
-  PutField(config.PackageName, "bench.package");
-  PutField(config.UrlRoot, argv[3]);
-  PutField(config.uiResourcePath, argv[2]);
-  create(&config);
+  static SdkInitConfig config = orrin::test::MakeInitConfig(
+      listener, {.gameId = "bench-game", .packageName = "bench.package", .urlRoot = argv[3], .uiResourcePath = argv[2]});
+  sdk.CreateQVRGameSDK(&config);
   if (!listener.WaitForInit()) {
     std::fprintf(stderr, "sdk host: initialisation failed\n");
     return 1;
   }
   std::printf("rss_before_kib=%ld\n", ResidentKiB());
   const auto start = std::chrono::steady_clock::now();
-  const int opened = openLogin(nullptr, true);
+  const int opened = sdk.OpenLoginPage(nullptr, true);
   std::printf("start_ns=%lld\nopened=%d\n",
               static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()),
               opened);

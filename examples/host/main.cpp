@@ -22,23 +22,9 @@
 #include <string>
 #include <string_view>
 
-#include "OrrinGameSDK.h"
+#include "OrrinGameSDKExports.h"
 
 namespace {
-
-struct Exports {
-  PFN_CreateQVRGameSDK CreateQVRGameSDK = nullptr;
-  PFN_ReleaseQVRGameSDK ReleaseQVRGameSDK = nullptr;
-  PFN_OpenLoginPage OpenLoginPage = nullptr;
-  PFN_OpenDownloaderLoginPage OpenDownloaderLoginPage = nullptr;
-  PFN_OpenLogoutPage OpenLogoutPage = nullptr;
-  PFN_OpenUserPage OpenUserPage = nullptr;
-  PFN_OpenPayPage OpenPayPage = nullptr;
-  PFN_ReSetQVRGameSDKStatisticConfig ReSetQVRGameSDKStatisticConfig = nullptr;
-  PFN_GetUserInfo GetUserInfo = nullptr;
-  PFN_GetSdkVersion GetSdkVersion = nullptr;
-  PFN_SetSDKLogEnable SetSDKLogEnable = nullptr;
-};
 
 struct Options {
   std::string library;
@@ -170,15 +156,6 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   return true;
 }
 
-template <typename T>
-bool Resolve(void* library, const char* name, T& target) {
-  target = reinterpret_cast<T>(dlsym(library, name));
-  if (target == nullptr) {
-    std::fprintf(stderr, "host: export %s is missing\n", name);
-  }
-  return target != nullptr;
-}
-
 #if defined(ORRIN_HOST_LINKED)
 // The exports straight from the linked library.
 void* LoadLibrary(const std::string&) {
@@ -194,10 +171,10 @@ const char* LoadedPath(void* library, const std::string&) { return static_cast<s
 
 void UnloadLibrary(void*) {}
 
-bool ResolveAll(void*, Exports& e) {
-  e = {&::CreateQVRGameSDK, &::ReleaseQVRGameSDK, &::OpenLoginPage, &::OpenDownloaderLoginPage, &::OpenLogoutPage,
-       &::OpenUserPage, &::OpenPayPage, &::ReSetQVRGameSDKStatisticConfig, &::GetUserInfo, &::GetSdkVersion,
-       &::SetSDKLogEnable};
+bool ResolveAll(void*, OrrinSdkExports& e) {
+#define HOST_TAKE_LINKED_EXPORT(name) e.name = &::name;
+  ORRIN_SDK_EXPORTS(HOST_TAKE_LINKED_EXPORT)
+#undef HOST_TAKE_LINKED_EXPORT
   return true;
 }
 #else
@@ -207,18 +184,17 @@ const char* LoadedPath(void*, const std::string& path) { return path.c_str(); }
 
 void UnloadLibrary(void* library) { dlclose(library); }
 
-bool ResolveAll(void* library, Exports& e) {
-  bool ok = Resolve(library, "CreateQVRGameSDK", e.CreateQVRGameSDK);
-  ok = Resolve(library, "ReleaseQVRGameSDK", e.ReleaseQVRGameSDK) && ok;
-  ok = Resolve(library, "OpenLoginPage", e.OpenLoginPage) && ok;
-  ok = Resolve(library, "OpenDownloaderLoginPage", e.OpenDownloaderLoginPage) && ok;
-  ok = Resolve(library, "OpenLogoutPage", e.OpenLogoutPage) && ok;
-  ok = Resolve(library, "OpenUserPage", e.OpenUserPage) && ok;
-  ok = Resolve(library, "OpenPayPage", e.OpenPayPage) && ok;
-  ok = Resolve(library, "ReSetQVRGameSDKStatisticConfig", e.ReSetQVRGameSDKStatisticConfig) && ok;
-  ok = Resolve(library, "GetUserInfo", e.GetUserInfo) && ok;
-  ok = Resolve(library, "GetSdkVersion", e.GetSdkVersion) && ok;
-  ok = Resolve(library, "SetSDKLogEnable", e.SetSDKLogEnable) && ok;
+// Every export must be there: the host reports each one that is missing.
+bool ResolveAll(void* library, OrrinSdkExports& e) {
+  bool ok = true;
+  OrrinResolveSdkExports(e, [&](const char* name) {
+    void* symbol = dlsym(library, name);
+    if (symbol == nullptr) {
+      std::fprintf(stderr, "host: export %s is missing\n", name);
+      ok = false;
+    }
+    return symbol;
+  });
   return ok;
 }
 #endif
@@ -241,7 +217,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "host: cannot load %s: %s\n", options.library.c_str(), dlerror());
     return 1;
   }
-  Exports sdk;
+  OrrinSdkExports sdk;
   if (!ResolveAll(library, sdk)) {
     return 1;
   }

@@ -2,19 +2,21 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 
 namespace orrin::launcher {
 
 namespace {
 
-template <typename Function>
-bool Resolve(void* handle, const char* name, Function& target, bool required) {
-  target = reinterpret_cast<Function>(dlsym(handle, name));
-  if (target == nullptr && required) {
-    std::fprintf(stderr, "OrrinDownLoad: the SDK library has no entry point %s\n", name);
-  }
-  return target != nullptr || !required;
+// Entry points a library may lack: the launcher then does without what they offer.
+constexpr std::string_view kOptionalEntryPoints[] = {"OpenDownloaderLoginPage", "OpenLogoutPage", "SetSDKLogEnable"};
+
+[[nodiscard]] bool IsRequired(std::string_view name) {
+  return std::find(std::begin(kOptionalEntryPoints), std::end(kOptionalEntryPoints), name) ==
+         std::end(kOptionalEntryPoints);
 }
 
 }  // namespace
@@ -27,17 +29,14 @@ bool SdkModule::Load(const std::string& path) {
     return false;
   }
   bool complete = true;
-  complete &= Resolve(library, "CreateQVRGameSDK", CreateQVRGameSDK, true);
-  complete &= Resolve(library, "ReleaseQVRGameSDK", ReleaseQVRGameSDK, true);
-  complete &= Resolve(library, "OpenLoginPage", OpenLoginPage, true);
-  complete &= Resolve(library, "OpenDownloaderLoginPage", OpenDownloaderLoginPage, false);
-  complete &= Resolve(library, "OpenLogoutPage", OpenLogoutPage, false);
-  complete &= Resolve(library, "OpenUserPage", OpenUserPage, true);
-  complete &= Resolve(library, "OpenPayPage", OpenPayPage, true);
-  complete &= Resolve(library, "ReSetQVRGameSDKStatisticConfig", ReSetQVRGameSDKStatisticConfig, true);
-  complete &= Resolve(library, "GetUserInfo", GetUserInfo, true);
-  complete &= Resolve(library, "GetSdkVersion", GetSdkVersion, true);
-  complete &= Resolve(library, "SetSDKLogEnable", SetSDKLogEnable, false);
+  OrrinResolveSdkExports(*this, [&](const char* name) {
+    void* symbol = dlsym(library, name);
+    if (symbol == nullptr && IsRequired(name)) {
+      std::fprintf(stderr, "OrrinDownLoad: the SDK library has no entry point %s\n", name);
+      complete = false;
+    }
+    return symbol;
+  });
   if (!complete) {
     dlclose(library);
     *this = SdkModule{};

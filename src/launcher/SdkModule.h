@@ -8,23 +8,12 @@
 
 #include <string>
 
-#include "OrrinGameSDK.h"
+#include "OrrinGameSDKExports.h"
 
 namespace orrin::launcher {
 
-struct SdkModule {
+struct SdkModule : OrrinSdkExports {
   void* handle = nullptr;
-  PFN_CreateQVRGameSDK CreateQVRGameSDK = nullptr;
-  PFN_ReleaseQVRGameSDK ReleaseQVRGameSDK = nullptr;
-  PFN_OpenLoginPage OpenLoginPage = nullptr;
-  PFN_OpenDownloaderLoginPage OpenDownloaderLoginPage = nullptr;
-  PFN_OpenLogoutPage OpenLogoutPage = nullptr;
-  PFN_OpenUserPage OpenUserPage = nullptr;
-  PFN_OpenPayPage OpenPayPage = nullptr;
-  PFN_ReSetQVRGameSDKStatisticConfig ReSetQVRGameSDKStatisticConfig = nullptr;
-  PFN_GetUserInfo GetUserInfo = nullptr;
-  PFN_GetSdkVersion GetSdkVersion = nullptr;
-  PFN_SetSDKLogEnable SetSDKLogEnable = nullptr;
 
   // Loads the library at `path` and resolves the entry points. False (the reason on standard
   // error) when it cannot be loaded or a required entry point is missing.

@@ -73,7 +73,7 @@ done
 
 echo "--- the SDK archive"
 tar -tzf "$archive" >"$work/archive.list"
-for file in include/OrrinGameSDK.h lib/libOrrinGameSDK64.so lib/libOrrinGtk.so lib/libOrrinWebKit.so libexec/OrrinGameSDK/OrrinDownLoad \
+for file in include/OrrinGameSDK.h include/OrrinGameSDKExports.h lib/libOrrinGameSDK64.so lib/libOrrinGtk.so lib/libOrrinWebKit.so libexec/OrrinGameSDK/OrrinDownLoad \
             share/OrrinGameSDK/GameSdk.ui share/OrrinGameSDK/GameConfig.ini bin/orrin-game-folder \
             bin/orrin-account-server lib/cmake/OrrinGameSDK/OrrinGameSDKConfig.cmake lib/pkgconfig/orrin-game-sdk.pc; do
   grep -qx "OrrinGameSDK-$version-Linux/$file" "$work/archive.list" || fail "the archive has no $file"

@@ -45,7 +45,7 @@ unset ORRIN_CA_FILE ORRIN_UI_BACKEND DISPLAY WAYLAND_DISPLAY PKG_CONFIG_PATH
 
 echo "--- install into a temporary prefix"
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
-for file in include/OrrinGameSDK.h lib/libOrrinGameSDK64.so lib/libOrrinGtk.so lib/libOrrinWebKit.so libexec/OrrinGameSDK/OrrinDownLoad \
+for file in include/OrrinGameSDK.h include/OrrinGameSDKExports.h lib/libOrrinGameSDK64.so lib/libOrrinGtk.so lib/libOrrinWebKit.so libexec/OrrinGameSDK/OrrinDownLoad \
             share/OrrinGameSDK/GameSdk.ui share/OrrinGameSDK/GameConfig.ini bin/orrin-game-folder \
             bin/orrin-account-server lib/cmake/OrrinGameSDK/OrrinGameSDKConfig.cmake \
             lib/cmake/OrrinGameSDK/OrrinGameSDKConfigVersion.cmake lib/pkgconfig/orrin-game-sdk.pc; do

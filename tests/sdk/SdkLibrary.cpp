@@ -12,28 +12,13 @@ SdkLibrary::SdkLibrary() {
   if (handle_ == nullptr) {
     return;
   }
-  Resolve("CreateQVRGameSDK", CreateQVRGameSDK);
-  Resolve("ReleaseQVRGameSDK", ReleaseQVRGameSDK);
-  Resolve("OpenLoginPage", OpenLoginPage);
-  Resolve("OpenDownloaderLoginPage", OpenDownloaderLoginPage);
-  Resolve("OpenLogoutPage", OpenLogoutPage);
-  Resolve("OpenUserPage", OpenUserPage);
-  Resolve("OpenPayPage", OpenPayPage);
-  Resolve("ReSetQVRGameSDKStatisticConfig", ReSetQVRGameSDKStatisticConfig);
-  Resolve("GetUserInfo", GetUserInfo);
-  Resolve("GetSdkVersion", GetSdkVersion);
-  Resolve("SetSDKLogEnable", SetSDKLogEnable);
+  OrrinResolveSdkExports(*this, [this](const char* name) { return Symbol(name); });
 }
 
 SdkLibrary::~SdkLibrary() {
   if (handle_ != nullptr) {
     dlclose(handle_);
   }
-}
-
-template <typename T>
-void SdkLibrary::Resolve(const char* name, T& target) {
-  target = reinterpret_cast<T>(dlsym(handle_, name));
 }
 
 void* SdkLibrary::Symbol(const char* name) const { return dlsym(handle_, name); }

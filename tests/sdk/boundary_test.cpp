@@ -10,27 +10,26 @@
 #include <memory>
 #include <set>
 
+#include "OrrinGameSDKExports.h"
 #include "sdk/SdkLibrary.h"
 #include "support/FixedField.h"
+#include "support/InitConfig.h"
 #include "support/RecordingListener.h"
 
 namespace orrin::test {
 namespace {
 
-const std::set<std::string> kExports = {
-    "CreateQVRGameSDK", "ReleaseQVRGameSDK", "OpenLoginPage",  "OpenDownloaderLoginPage",
-    "OpenLogoutPage",   "OpenUserPage",      "OpenPayPage",    "ReSetQVRGameSDKStatisticConfig",
-    "GetUserInfo",      "GetSdkVersion",     "SetSDKLogEnable"};
+#define EXPORT_NAME(name) #name,
+const std::set<std::string> kExports = {ORRIN_SDK_EXPORTS(EXPORT_NAME)};
+#undef EXPORT_NAME
 
 class BoundaryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(sdk_.Loaded());
-    config_ = std::make_unique<SdkInitConfig>();
-    config_->listener = &listener_;
-    PutField(config_->GameId, "1001");
-    PutField(config_->PackageName, "com.orrin.test");
-    PutField(config_->uiResourcePath, skin_.Path());  // a folder, given without a trailing '/'
+    // The skin is a folder, given without a trailing '/'.
+    config_ = std::make_unique<SdkInitConfig>(
+        MakeInitConfig(listener_, {.gameId = "1001", .packageName = "com.orrin.test", .uiResourcePath = skin_.Path()}));
   }
 
   SdkUserInfo UserInfo() {
@@ -47,6 +46,7 @@ class BoundaryTest : public ::testing::Test {
 };
 
 TEST_F(BoundaryTest, ExportsExactlyTheElevenFunctions) {
+  ASSERT_EQ(kExports.size(), 11u) << "the header's list of exports";
   for (const std::string& name : kExports) {
     SCOPED_TRACE(name);
     EXPECT_NE(sdk_.Symbol(name.c_str()), nullptr) << "not resolvable after loading";

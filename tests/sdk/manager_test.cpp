@@ -25,6 +25,7 @@
 #include "net/ICurlRuntime.h"
 #include "support/AccountServerFixture.h"
 #include "support/FixedField.h"
+#include "support/InitConfig.h"
 #include "support/RecordingListener.h"
 #include "support/RecordingSink.h"
 #include "support/TempDir.h"
@@ -50,12 +51,9 @@ class ManagerTest : public test::AccountServerTest {
     stats::StaticWrapper::Instance().SetSink(&sink_);
     base::CSdkLogger::Instance().SetLogDirectory(base::Utf8ToWide(launcher_.Path()));
     base::CSdkLogger::Instance().SetEnabled(true);
-    config_ = std::make_unique<SdkInitConfig>();
-    config_->listener = &listener_;
-    PutField(config_->GameId, "record-game");
-    PutField(config_->PackageName, "record.package");
-    PutField(config_->UrlRoot, Server().BaseUrl());
-    PutField(config_->uiResourcePath, skin_.Path());
+    config_ = std::make_unique<SdkInitConfig>(test::MakeInitConfig(
+        listener_, {.gameId = "record-game", .packageName = "record.package", .urlRoot = Server().BaseUrl(),
+                    .uiResourcePath = skin_.Path()}));
   }
   void TearDown() override {
     ReleaseQVRGameSDK();

@@ -15,14 +15,11 @@
 #include <set>
 #include <string>
 
-#include "OrrinGameSDK.h"
-#include "support/FixedField.h"
+#include "OrrinGameSDKExports.h"
+#include "support/InitConfig.h"
 #include "support/QuietListener.h"
 
 namespace {
-
-using orrin::test::PutField;
-
 
 void PrintMappedObjects() {
   std::ifstream maps("/proc/self/maps");
@@ -49,34 +46,28 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror());
     return 1;
   }
-  auto create = reinterpret_cast<PFN_CreateQVRGameSDK>(dlsym(library, "CreateQVRGameSDK"));
-  auto release = reinterpret_cast<PFN_ReleaseQVRGameSDK>(dlsym(library, "ReleaseQVRGameSDK"));
-  auto userInfo = reinterpret_cast<PFN_GetUserInfo>(dlsym(library, "GetUserInfo"));
-  if (create == nullptr || release == nullptr || userInfo == nullptr) {
+  OrrinSdkExports sdk;
+  OrrinResolveSdkExports(sdk, [library](const char* name) { return dlsym(library, name); });
+  if (sdk.CreateQVRGameSDK == nullptr || sdk.ReleaseQVRGameSDK == nullptr || sdk.GetUserInfo == nullptr) {
     std::fprintf(stderr, "exports missing\n");
     return 1;
   }
   orrin::test::QuietListener listener;
-  static SdkInitConfig config{};
-  config.listener = &listener;
-  PutField(config.GameId, "demo-game");
-  PutField(config.PackageName, "com.orrin.demo");
-  PutField(config.UrlRoot, argv[2]);
-  PutField(config.uiResourcePath, argv[3]);
-  create(&config);
+  static SdkInitConfig config = orrin::test::MakeInitConfig(
+      listener, {.gameId = "demo-game", .packageName = "com.orrin.demo", .urlRoot = argv[2], .uiResourcePath = argv[3]});
+  sdk.CreateQVRGameSDK(&config);
   SdkUserInfo info{};
-  userInfo(&info);
+  sdk.GetUserInfo(&info);
   std::printf("initialised: %d\n", info.sdkInit ? 1 : 0);
   PrintMappedObjects();
   std::fflush(stdout);
   if (login && info.sdkInit) {
-    auto openLogin = reinterpret_cast<PFN_OpenLoginPage>(dlsym(library, "OpenLoginPage"));
-    std::printf("login opened: %d\n", openLogin != nullptr ? openLogin(nullptr, true) : -1);
+    std::printf("login opened: %d\n", sdk.OpenLoginPage != nullptr ? sdk.OpenLoginPage(nullptr, true) : -1);
     std::fflush(stdout);
     while (true) {
       pause();
     }
   }
-  release();
+  sdk.ReleaseQVRGameSDK();
   return info.sdkInit ? 0 : 1;
 }

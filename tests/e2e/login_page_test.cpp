@@ -6,69 +6,31 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "OrrinGameSDK.h"
 #include "net/CGameApi.h"
 #include "session/SessionApi.h"
 #include "net/RsaCrypto.h"
-#include "platform/ProgramFolders.h"
-#include "platform/VirtualClock.h"
 #include "session/CSessionMgr.h"
-#include "support/AccountServerFixture.h"
-#include "support/FixedField.h"
-#include "support/RecordingListener.h"
-#include "support/TempDir.h"
-#include "kit/MessageApi.h"
-#include "kit/WindowMessages.h"
+#include "support/InitialisedSdkFixture.h"
 #include "kit/testing/TestDriver.h"
 
 namespace orrin::sdk {
 namespace {
 
 using namespace std::chrono_literals;
-using test::PutField;
 
 constexpr wchar_t kBackgroundWindow[] = L"Brumvel";
 
-class LoginPageTest : public test::AccountServerTest {
+class LoginPageTest : public test::InitialisedSdkTest {
  protected:
-  void SetUp() override {
-    AccountServerTest::SetUp();
-    config_ = std::make_unique<SdkInitConfig>();
-    config_->listener = &listener_;
-    PutField(config_->GameId, "page-game");
-    PutField(config_->PackageName, "page.package");
-    PutField(config_->UrlRoot, Server().BaseUrl());
-    PutField(config_->uiResourcePath, ORRIN_SKIN_FOLDER);
-    CreateQVRGameSDK(config_.get());
-    ASSERT_EQ(listener_.Calls(), std::vector<std::string>{"OnInitResult(true)"});
-    listener_.Clear();
-    Server().ClearRecords();
-  }
-
-  void TearDown() override {
-    for (HWND window : driver_.FindWindows(kBackgroundWindow)) {
-      (void)kit::PostMessageW(window, kit::WM_CLOSE, 0, 0);
-    }
-    EXPECT_TRUE(FlowEnded()) << "a flow did not end";
-    ReleaseQVRGameSDK();
-    session::CSessionMgr::Instance().ResetUserData();
-    AccountServerTest::TearDown();
-  }
+  LoginPageTest() : InitialisedSdkTest(20s) {}
 
   // Opens the login page asynchronously, as a game with its own message loop does.
   [[nodiscard]] HWND OpenLogin() {
     EXPECT_EQ(OpenLoginPage(nullptr, true), 0);
     return driver_.WaitForWindow(L"login_normal");
-  }
-
-  [[nodiscard]] bool FlowEnded() {
-    for (HWND window : driver_.FindWindows(kBackgroundWindow)) {
-      if (!driver_.WaitForWindowGone(window)) return false;
-    }
-    return true;
   }
 
   void PassRealNameCheck() {
@@ -95,18 +57,6 @@ class LoginPageTest : public test::AccountServerTest {
     GetUserInfo(&info);
     return info;
   }
-
-  test::TempDir game_;
-  test::TempDir cache_;
-  platform::ScopedHostFolder hostFolder_{game_.Path() + "/"};
-  test::ScopedEnvironmentVariable caFile_{"ORRIN_CA_FILE", Server().CaFile()};
-  test::ScopedEnvironmentVariable cacheHome_{"XDG_CACHE_HOME", cache_.Path()};
-  // Tips, heartbeats and countdowns wait on this clock and never fire by themselves.
-  platform::VirtualClock clock_;
-  platform::ScopedClock installedClock_{clock_};
-  kit::TestDriver driver_{&clock_, 20s};
-  test::RecordingListener listener_;
-  std::unique_ptr<SdkInitConfig> config_;
 };
 
 TEST_F(LoginPageTest, EveryWayInEndsWithTheHostLoggedIn) {

@@ -5,21 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <memory>
 #include <string>
 
 #include "OrrinGameSDK.h"
 #include "base/Text.h"
 #include "session/CSessionMgr.h"
-#include "support/AccountServerFixture.h"
 #include "support/FixedField.h"
 #include "support/FlowThread.h"
-#include "support/RecordingListener.h"
-#include "support/TempDir.h"
+#include "support/InitialisedSdkFixture.h"
 #include "platform/ProgramFolders.h"
-#include "platform/VirtualClock.h"
-#include "kit/MessageApi.h"
-#include "kit/WindowMessages.h"
 #include "kit/testing/TestDriver.h"
 #include "QrReader.h"
 
@@ -29,34 +23,24 @@ namespace {
 using namespace std::chrono_literals;
 using test::PutField;
 
-constexpr wchar_t kBackgroundWindow[] = L"Brumvel";
-
-class AccountPagesTest : public test::AccountServerTest {
+class AccountPagesTest : public test::InitialisedSdkTest {
  protected:
+  // A generous watchdog: every login here runs the whole SDK, which sanitizer builds on a busy
+  // machine make slow.
+  AccountPagesTest() : InitialisedSdkTest(60s) {}
+
+  // Each test starts with a visitor logged in, the listener's and the server's records cleared.
   void SetUp() override {
-    AccountServerTest::SetUp();
-    config_ = std::make_unique<SdkInitConfig>();
-    config_->listener = &listener_;
-    PutField(config_->GameId, "pages-game");
-    PutField(config_->PackageName, "pages.package");
-    PutField(config_->UrlRoot, Server().BaseUrl());
-    PutField(config_->uiResourcePath, ORRIN_SKIN_FOLDER);
-    CreateQVRGameSDK(config_.get());
-    ASSERT_EQ(listener_.Calls(), std::vector<std::string>{"OnInitResult(true)"});
+    ASSERT_NO_FATAL_FAILURE(InitialisedSdkTest::SetUp());
     ASSERT_NO_FATAL_FAILURE(LogInAsVisitor());
     listener_.Clear();
     Server().ClearRecords();
   }
 
   void TearDown() override {
-    for (HWND window : driver_.FindWindows(kBackgroundWindow)) {
-      (void)kit::PostMessageW(window, kit::WM_CLOSE, 0, 0);
-    }
-    EXPECT_TRUE(FlowEnded()) << "a flow did not end";
+    EndFlows();
     OpenLogoutPage();
-    ReleaseQVRGameSDK();
-    session::CSessionMgr::Instance().ResetUserData();
-    AccountServerTest::TearDown();
+    InitialisedSdkTest::TearDown();
   }
 
   // A visitor who passes the real-name check as an adult, through the login page.
@@ -86,13 +70,6 @@ class AccountPagesTest : public test::AccountServerTest {
     return texts;
   }
 
-  [[nodiscard]] bool FlowEnded() {
-    for (HWND window : driver_.FindWindows(kBackgroundWindow)) {
-      if (!driver_.WaitForWindowGone(window)) return false;
-    }
-    return true;
-  }
-
   [[nodiscard]] std::string LastMailCode(const std::string& email) const {
     std::string code;
     for (const auto& message : Server().Outbox()) {
@@ -109,19 +86,6 @@ class AccountPagesTest : public test::AccountServerTest {
     PutField(order.product_id, "gems_300");
     return order;
   }
-
-  test::TempDir game_;
-  test::TempDir cache_;
-  platform::ScopedHostFolder hostFolder_{game_.Path() + "/"};
-  test::ScopedEnvironmentVariable caFile_{"ORRIN_CA_FILE", Server().CaFile()};
-  test::ScopedEnvironmentVariable cacheHome_{"XDG_CACHE_HOME", cache_.Path()};
-  platform::VirtualClock clock_;
-  platform::ScopedClock installedClock_{clock_};
-  // A generous watchdog: every login here runs the whole SDK, which sanitizer builds on a busy
-  // machine make slow.
-  kit::TestDriver driver_{&clock_, 60s};
-  test::RecordingListener listener_;
-  std::unique_ptr<SdkInitConfig> config_;
 };
 
 // Asynchronously: the call returns at once; the player binds an e-mail address in the account
