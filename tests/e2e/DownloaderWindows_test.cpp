@@ -36,7 +36,7 @@ class DownloaderWindowsTest : public WindowFlowTest {
  protected:
   void SetUp() override {
     WindowFlowTest::SetUp();
-    RegisterDownloaderWindows();
+    WireDownloaderWindows();
     mkdir(home_.File("Desktop").c_str(), 0755);
     auto& state = download::DownloadState::Instance();
     state.stopRequested = false;
