@@ -36,6 +36,7 @@
 
 #include "BenchSupport.h"
 #include "ServerCertificates.h"
+#include "base/IEventSink.h"
 #include "base/Text.h"
 #include "net/CGameApi.h"
 #include "net/TlsTrust.h"
@@ -273,6 +274,8 @@ int main(int argc, char** argv) {
   SdkStatisticConfig statistic{};
   orrin::base::CopyToFixedField(statistic.channelid, 36, u"bench-channel", 35);
   orrin::base::CopyToFixedField(statistic.rolename, 64, u"\u5317\u4EAC", 63);
+  // The API client's calls reach the reporter through the event sink, wired as the library wires it.
+  orrin::base::SetEventSink(&StaticWrapper::Instance());
   StaticWrapper::Instance().ReloadParams(statistic);
   StaticWrapper::Instance().SetBaseUrl(statsUrl);
 

@@ -1,9 +1,9 @@
 #pragma once
 // Where the library's named events go ("API_NormalLogin" with "Success" or an errno).
 //
-// Layers below the event reporter report through ReportEvent; the reporter installs itself as the
-// sink when it is created, so the transport and the API client never depend on it. Until a sink
-// is installed, events are dropped.
+// Layers below the event reporter report through ReportEvent; the library installs the reporter as
+// the sink at start, so the transport and the API client never depend on it. Until a sink is
+// installed, events are dropped.
 //
 // Threading: ReportEvent may be called from any thread. The installed sink must stay alive while
 // it is installed (the reporter is never destroyed).

@@ -12,6 +12,7 @@
 #include "net/CGameApi.h"
 #include "net/TlsTrust.h"
 #include "sdk/GameConfig.h"
+#include "sdk/WireLayers.h"
 #include "session/CSessionMgr.h"
 #include "session/SessionApi.h"
 #include "stats/MachineIds.h"
@@ -35,11 +36,11 @@ namespace {
 std::atomic<CGameSDKMgr*> g_manager{nullptr};
 std::atomic<int32_t> g_guard{0};  // 0 free, 1 taken by a creation or release
 
-// The SDK's windows join the factory once; flows the session starts (a login step with no window
-// open yet) run through the window framework.
+// The layers are wired and the SDK's windows join the factory once, before any flow runs.
 void InstallWindows() {
   static std::once_flag installed;
   std::call_once(installed, [] {
+    WireLayers();
     // Real windows where a display is named (the kit chooses it unless ORRIN_UI_BACKEND says else).
     kit::gtk::RegisterGtkBackend();
     ui::RegisterPasswordLoginWindows();

@@ -42,7 +42,7 @@ void LogInWithCachedToken(HWND host, const char* logFormat, CachedTokenFailure o
 }
 
 int RunFlow(HWND host, WndKind kind, void* argument) {
-  return ui::CurrentBackgroundWindowRunner()(host, static_cast<int>(kind), argument);
+  return ui::RunNewFlow(host, kind, argument);
 }
 
 }  // namespace

@@ -18,12 +18,8 @@ std::atomic<IReportSink*> g_sink{nullptr};
 }  // namespace
 
 StaticWrapper& StaticWrapper::Instance() {
-  static StaticWrapper& wrapper = [] () -> StaticWrapper& {
-    static NeverDestroyed<StaticWrapper> instance;
-    base::SetEventSink(&instance.Get());
-    return instance.Get();
-  }();
-  return wrapper;
+  static NeverDestroyed<StaticWrapper> instance;
+  return instance.Get();
 }
 
 StaticWrapper::StaticWrapper() : params_(std::make_shared<const ReportParams>()) {}

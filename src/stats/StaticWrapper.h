@@ -34,7 +34,7 @@ class IReportSink {
 class StaticWrapper : public base::IEventSink {
  public:
   // Created on first use and never destroyed: reports may come from threads while the process exits.
-  // Creation installs it as the event sink of the layers below (base::ReportEvent).
+  // The library installs it as the event sink of the layers below (base::ReportEvent) at start.
   static StaticWrapper& Instance();
   virtual ~StaticWrapper() = default;
 

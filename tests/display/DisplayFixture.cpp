@@ -56,7 +56,7 @@ void DisplayTest::SetUp() {
     return;
   }
   RegisterComplianceWindows();
-  RegisterDownloaderWindows();
+  WireDownloaderWindows();
   // The web engine module this build made (a test program holds the kit itself, not the library).
   kit::SetModuleFolder(ORRIN_MODULE_FOLDER);
   kit::gtk::RegisterGtkBackend();

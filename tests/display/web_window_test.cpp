@@ -47,7 +47,7 @@ class WebWindowTest : public DisplayTest {
     if (IsSkipped() || HasFatalFailure()) {
       return;
     }
-    RegisterWebWindows();
+    WireWebWindows();
     net::SetConfiguredCaFile(Server().CaFile());
   }
 

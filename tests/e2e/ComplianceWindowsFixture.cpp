@@ -1,3 +1,4 @@
+#include "ui/framework/CountdownWindows.h"
 #include "ui/framework/FlowWindows.h"
 #include "session/SessionApi.h"
 #include "ui/framework/RouteAfterLogin.h"
@@ -33,6 +34,9 @@ void ResetSessionWindows(session::CSessionMgr& session) {
   ui::FlowWindows::Instance().downloaderChild = nullptr;
   ui::FlowWindows::Instance().backgroundWnd = nullptr;
   session.AttachHost(nullptr);
+  // As the library wires them at start.
+  ui::SetBackgroundWindowRunner(&RunBackgroundWindow);
+  session.countdownListener = &NotifyCountdownWindows;
 }
 
 }  // namespace

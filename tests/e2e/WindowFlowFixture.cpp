@@ -1,3 +1,4 @@
+#include "ui/framework/CountdownWindows.h"
 #include "ui/framework/FlowWindows.h"
 #include "session/SessionApi.h"
 #include "ui/framework/RouteAfterLogin.h"
@@ -9,11 +10,17 @@
 #include "base/Text.h"
 #include "net/CGameApi.h"
 #include "net/RsaCrypto.h"
+#include "net/TlsTrust.h"
 #include "session/CSessionMgr.h"
 #include "support/StandInWindow.h"
 #include "ui/framework/CBKWnd.h"
+#include "ui/download/DownloaderWindows.h"
 #include "ui/login/PasswordLoginWindows.h"
+#include "ui/web/HeadlessPageEngine.h"
+#include "ui/web/WebWindows.h"
 #include "ui/framework/WindowFactory.h"
+#include "kit/BrowserTrust.h"
+#include "kit/HeadlessBackend.h"
 #include "kit/MessageApi.h"
 #include "kit/SkinResources.h"
 #include "kit/WindowApi.h"
@@ -38,10 +45,24 @@ void ResetSession(const std::string& settingsPath, QVRGameSDK::IQvrSdkListener* 
   ui::FlowWindows::Instance().backgroundWnd = nullptr;
   session.SetSettingsPath(std::wstring(settingsPath.begin(), settingsPath.end()));
   session.AttachHost(listener);
+  // As the library wires them at start.
   ui::SetBackgroundWindowRunner(&RunBackgroundWindow);
+  session.countdownListener = &NotifyCountdownWindows;
 }
 
 }  // namespace
+
+void WireDownloaderWindows() {
+  RegisterDownloaderWindows();
+  SetDownloadMeetingPoint(&LoginorDownloadFinished);
+  download::SetDownloaderWindowHooks(DownloaderHooks());
+}
+
+void WireWebWindows() {
+  RegisterWebWindows();
+  kit::SetHeadlessBrowserEngine(&MakeHeadlessPageEngine);
+  kit::SetBrowserCaFileSource(&net::ExtraCaFile);
+}
 
 bool RecordingShell::OpenUrl(const std::string& address) {
   std::lock_guard guard(mutex_);

@@ -50,6 +50,13 @@ class LoginFlow final : public orrin::test::FlowThread {
   LoginFlow(session::SessionMode mode, WndKind kind, kit::LPARAM argument = 0);
 };
 
+// Registers the downloader's windows and installs its meeting point and the download engine's
+// window operations, as the library wires them at start.
+void WireDownloaderWindows();
+// Registers the web windows and installs the headless page engine and the browser engines' CA
+// file, as the library wires them at start.
+void WireWebWindows();
+
 // How a login window sets up one of its text fields.
 struct FieldSetUp {
   const wchar_t* field;

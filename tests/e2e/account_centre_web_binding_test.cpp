@@ -16,7 +16,7 @@ class AccountCentreWebBindingTest : public AccountWindowsTest {
  protected:
   void SetUp() override {
     AccountWindowsTest::SetUp();
-    RegisterWebWindows();  // the real windows in place of the recording stand-ins
+    WireWebWindows();  // the real windows in place of the recording stand-ins
   }
 
   // The result the server's page handed over last on `channel`, as its outbox holds it.

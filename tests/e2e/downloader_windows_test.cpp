@@ -36,7 +36,7 @@ class DownloaderWindowsTest : public WindowFlowTest {
  protected:
   void SetUp() override {
     WindowFlowTest::SetUp();
-    RegisterDownloaderWindows();
+    WireDownloaderWindows();
     mkdir(home_.File("Desktop").c_str(), 0755);
     auto& state = download::DownloadState::Instance();
     state.stopRequested = false;
@@ -310,6 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, ProgressCloseRaceTest,
 // The frame's buttons: minimise the set, the home page and the customer-service chat.
 TEST_F(DownloaderWindowsTest, TheFrameButtonsMinimiseAndOpenTheMakersPages) {
   HWND login = Open(SessionMode::Downloader, WndKind::DownloadWnd, L"download_login");
+  EXPECT_TRUE(driver_.ReadControl(login, L"accEdit")->focused) << "the account field has the focus";
   ASSERT_TRUE(driver_.Click(login, L"HomeBtn"));
   ASSERT_TRUE(driver_.Click(login, L"ServiceBtn"));
   ASSERT_EQ(shell_.Opened().size(), 2u);

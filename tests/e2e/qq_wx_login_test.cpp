@@ -47,7 +47,7 @@ class WebLoginTest : public WindowFlowTest {
  protected:
   void SetUp() override {
     WindowFlowTest::SetUp();
-    RegisterWebWindows();
+    WireWebWindows();
   }
 
   // A flow in `mode` that shows the web window of `provider` first, loading `address`.

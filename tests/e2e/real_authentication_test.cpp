@@ -245,7 +245,6 @@ TEST_F(RealAuthenticationTest, TheRoutingOfALoginWithoutWindowsOpensWhatTheUserN
       {"a verified minor of 12 outside play time", kMinorInfo12, L"login_AntiAddiction", L"not_play_time"},
       {"a verified adult", kAllowed, nullptr, nullptr},
   };
-  ui::SetBackgroundWindowRunner(&RunBackgroundWindow);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     listener_.Clear();
@@ -267,7 +266,6 @@ TEST_F(RealAuthenticationTest, TheRoutingOfALoginWithoutWindowsOpensWhatTheUserN
     ASSERT_TRUE(FlowEnds());
   }
   session_.StopHeartbeat();
-  ui::SetBackgroundWindowRunner(nullptr);
 }
 
 }  // namespace

@@ -31,6 +31,8 @@
 #include "support/TempDir.h"
 #include "kit/ImageSystem.h"
 #include "kit/SkinResources.h"
+#include "kit/WindowApi.h"
+#include "ui/framework/CountdownWindows.h"
 
 namespace orrin::sdk {
 namespace {
@@ -109,6 +111,12 @@ TEST_F(ManagerTest, GameConfigValuesOverrideTheRecordOnlyWhenNotEmpty) {
     CreateQVRGameSDK(config_.get());
     EXPECT_NE(Log().find(std::string("SDK init started, ") + c.expectedLine), std::string::npos);
   }
+}
+
+TEST_F(ManagerTest, TheCountdownReachesTheWindowsOnceTheManagerExistsBeforeAnyWindowOpens) {
+  CreateQVRGameSDK(config_.get());
+  ASSERT_TRUE(kit::EnumerateWindows().empty());
+  EXPECT_EQ(session::CSessionMgr::Instance().countdownListener.load(), &ui::NotifyCountdownWindows);
 }
 
 TEST_F(ManagerTest, PackageUrlComesFromTheSettingsFile) {

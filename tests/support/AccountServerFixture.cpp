@@ -4,8 +4,10 @@
 #include <sstream>
 
 #include "base/CSdkLogger.h"
+#include "base/IEventSink.h"
 #include "base/Text.h"
 #include "net/TlsTrust.h"
+#include "stats/StaticWrapper.h"
 
 namespace orrin::test {
 
@@ -40,6 +42,8 @@ std::unique_ptr<accountserver::AccountServer> AccountServerTest::server_;
 bool AccountServerTest::started_ = false;
 
 void AccountServerTest::SetUpTestSuite() {
+  // The API client reports its calls through the event sink, wired as the library wires it at start.
+  base::SetEventSink(&stats::StaticWrapper::Instance());
   dataDir_ = std::make_unique<TempDir>();
   server_ = std::make_unique<accountserver::AccountServer>(accountserver::ServerConfig{.dataDir = dataDir_->Path(), .testEndpoints = true});
   started_ = server_->Start();

@@ -120,7 +120,7 @@ class WebKitPageTest : public WindowFlowTest {
     if (Layer().display == nullptr) {
       GTEST_SKIP() << "no display: the web engine needs an X server (run under xvfb-run)";
     }
-    RegisterWebWindows();
+    WireWebWindows();
     kit::SetHeadlessBrowserEngine([](kit::Browser& control) -> std::unique_ptr<kit::IBrowserPeer> {
       return std::make_unique<kit::gtk::WebKitPeer>(control.GetSite(), kit::gtk::LibraryWebEngineHost(),
                                                     [] { return Layer().fixed; });
@@ -134,7 +134,7 @@ class WebKitPageTest : public WindowFlowTest {
       // Every view handed to the display thread before is gone once this has run there.
       Layer().display->Invoke([] {});
     }
-    InstallHeadlessPageEngine();
+    kit::SetHeadlessBrowserEngine(&MakeHeadlessPageEngine);
     WindowFlowTest::TearDown();
   }
 

@@ -7,7 +7,7 @@
 #include "session/SessionApi.h"
 #include "stats/StaticWrapper.h"
 #include "ui/framework/SdkMessages.h"
-#include "ui/login/LoginWindowSupport.h"
+#include "ui/framework/ChildWindowSupport.h"
 #include "kit/MessageApi.h"
 #include "kit/Notification.h"
 

@@ -7,7 +7,7 @@
 #include "session/SessionApi.h"
 #include "stats/StaticWrapper.h"
 #include "ui/framework/SdkMessages.h"
-#include "ui/login/LoginWindowSupport.h"
+#include "ui/framework/ChildWindowSupport.h"
 #include "kit/MessageApi.h"
 #include "kit/Notification.h"
 
@@ -35,10 +35,6 @@ std::wstring CBindEmail::GetWindowClassName() const { return L"Bind_email"; }
 std::wstring CBindEmail::GetSkinFile() { return L"Bind_email.xml"; }
 
 kit::LRESULT CBindEmail::HandleMessage(kit::UINT message, kit::WPARAM wParam, kit::LPARAM lParam) {
-  if (message == WM_SDK_FOCUS_FIRST) {
-    GetPaintManager().SetFocus(emailEdit_);
-    return 0;
-  }
   if (message == kit::WM_TIMER && wParam == ResendCountdown::kTimerId) {
     if (stage_ != Stage::Email) {
       countdown_.Step();
@@ -78,10 +74,6 @@ void CBindEmail::FindControls() {
 
 void CBindEmail::Notify(kit::Notification& notification) {
   CheckThread("CBindEmail::Notify");
-  if (notification.sType == kit::kNotifyWindowInit) {
-    kit::PostMessageW(GetHWND(), WM_SDK_FOCUS_FIRST, 0, 0);
-    return;
-  }
   if (notification.sType == kit::kNotifyClick) {
     OnClick(notification.SenderName());
   }

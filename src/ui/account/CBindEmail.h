@@ -15,7 +15,7 @@
 #include <string>
 
 #include "ui/framework/CWndBaseVirtual.h"
-#include "ui/login/ResendCountdown.h"
+#include "ui/framework/ResendCountdown.h"
 #include "kit/Button.h"
 #include "kit/RichEdit.h"
 
@@ -32,6 +32,7 @@ class CBindEmail final : public CWndBaseVirtual {
   void Notify(kit::Notification& notification) override;
 
  private:
+  [[nodiscard]] kit::Control* FirstField() override { return emailEdit_; }
   enum class Stage { Email = 0, Code = 1, Bound = 3 };
 
   void FindControls();

@@ -8,8 +8,8 @@
 #include "session/SessionApi.h"
 #include "stats/StaticWrapper.h"
 #include "ui/framework/SdkMessages.h"
-#include "ui/login/LoginInputChecks.h"
-#include "ui/login/LoginWindowSupport.h"
+#include "ui/framework/InputPatterns.h"
+#include "ui/framework/ChildWindowSupport.h"
 #include "kit/MessageApi.h"
 #include "kit/Notification.h"
 
@@ -45,10 +45,6 @@ std::wstring CChangePsw::GetWindowClassName() const { return L"change_password";
 std::wstring CChangePsw::GetSkinFile() { return L"change_password.xml"; }
 
 kit::LRESULT CChangePsw::HandleMessage(kit::UINT message, kit::WPARAM wParam, kit::LPARAM lParam) {
-  if (message == WM_SDK_FOCUS_FIRST) {
-    GetPaintManager().SetFocus(&oldPassword_->Masked());
-    return 0;
-  }
   if (message == kit::WM_SHOWWINDOW && wParam != 0 && repeatPassword_) {
     Refresh();
   }
@@ -85,10 +81,6 @@ void CChangePsw::Refresh() {
 
 void CChangePsw::Notify(kit::Notification& notification) {
   CheckThread("CChangePsw::Notify");
-  if (notification.sType == kit::kNotifyWindowInit) {
-    kit::PostMessageW(GetHWND(), WM_SDK_FOCUS_FIRST, 0, 0);
-    return;
-  }
   if (notification.sType == kit::kNotifyClick) {
     OnClick(notification.SenderName());
   }

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "ui/framework/CWndBaseVirtual.h"
-#include "ui/login/PasswordRow.h"
+#include "ui/framework/PasswordRow.h"
 
 namespace orrin::ui {
 
@@ -29,6 +29,7 @@ class CChangePsw final : public CWndBaseVirtual {
   void Notify(kit::Notification& notification) override;
 
  private:
+  [[nodiscard]] kit::Control* FirstField() override { return oldPassword_ ? &oldPassword_->Masked() : nullptr; }
   void Refresh();
   void OnClick(const std::wstring& name);
   void OnChangePassword();

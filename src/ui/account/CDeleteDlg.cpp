@@ -6,7 +6,7 @@
 #include "session/SessionApi.h"
 #include "stats/StaticWrapper.h"
 #include "ui/framework/SdkMessages.h"
-#include "ui/login/LoginWindowSupport.h"
+#include "ui/framework/ChildWindowSupport.h"
 #include "kit/ImageDescription.h"
 #include "kit/MessageApi.h"
 #include "kit/Notification.h"
@@ -31,10 +31,6 @@ std::wstring CDeleteDlg::GetWindowClassName() const { return L"delete_account"; 
 std::wstring CDeleteDlg::GetSkinFile() { return L"delete_account.xml"; }
 
 kit::LRESULT CDeleteDlg::HandleMessage(kit::UINT message, kit::WPARAM wParam, kit::LPARAM lParam) {
-  if (message == WM_SDK_FOCUS_FIRST) {
-    GetPaintManager().SetFocus(input_);
-    return 0;
-  }
   if (message == kit::WM_SHOWWINDOW && wParam != 0 && deleteButton_ != nullptr) {
     Reset();
   }
@@ -74,10 +70,6 @@ void CDeleteDlg::Reset() {
 
 void CDeleteDlg::Notify(kit::Notification& notification) {
   CheckThread("CDeleteDlg::Notify");
-  if (notification.sType == kit::kNotifyWindowInit) {
-    kit::PostMessageW(GetHWND(), WM_SDK_FOCUS_FIRST, 0, 0);
-    return;
-  }
   if (notification.sType != kit::kNotifyClick) {
     return;
   }

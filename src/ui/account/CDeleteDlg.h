@@ -28,6 +28,7 @@ class CDeleteDlg final : public CWndBaseVirtual {
   void Notify(kit::Notification& notification) override;
 
  private:
+  [[nodiscard]] kit::Control* FirstField() override { return input_; }
   void Reset();
   void OnDelete();
   void OnTypedWord();

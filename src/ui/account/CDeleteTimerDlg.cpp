@@ -7,7 +7,7 @@
 #include "stats/StaticWrapper.h"
 #include "ui/framework/FlowWindows.h"
 #include "ui/framework/SdkMessages.h"
-#include "ui/login/LoginWindowSupport.h"
+#include "ui/framework/ChildWindowSupport.h"
 #include "kit/MessageApi.h"
 #include "kit/Notification.h"
 #include "kit/WindowApi.h"

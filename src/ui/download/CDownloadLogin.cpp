@@ -8,7 +8,6 @@
 #include "ui/download/DownloaderLinks.h"
 #include "ui/framework/RouteAfterLogin.h"
 #include "ui/framework/SdkMessages.h"
-#include "ui/login/LoginInputChecks.h"
 #include "ui/login/LoginWindowSupport.h"
 
 namespace orrin::ui {
@@ -28,10 +27,6 @@ std::wstring CDownloadLogin::GetWindowClassName() const { return L"download_logi
 std::wstring CDownloadLogin::GetSkinFile() { return L"download_login.xml"; }
 
 kit::LRESULT CDownloadLogin::HandleMessage(kit::UINT message, kit::WPARAM wParam, kit::LPARAM lParam) {
-  if (message == WM_SDK_FOCUS_FIRST) {
-    GetPaintManager().SetFocus(account_);
-    return 0;
-  }
   if (message == kit::WM_SHOWWINDOW && wParam != 0) {
     OnShown();
   }
@@ -40,30 +35,22 @@ kit::LRESULT CDownloadLogin::HandleMessage(kit::UINT message, kit::WPARAM wParam
 
 void CDownloadLogin::InitWindow() {
   Report(L"Open_CDownloadWnd");
-  auto& paint = GetPaintManager();
-  agreement_ = &paint.RequireControl<kit::Option>(L"ck_sel_protocol");
-  account_ = &paint.RequireControl<kit::RichEdit>(L"accEdit");
-  password_ = &paint.RequireControl<kit::RichEdit>(L"pswEdit");
-  loginButton_ = &paint.RequireControl<kit::Control>(L"ConfirmLogin");
-  SetUpField(*account_, kFieldHint, 0, false);
-  SetUpField(*password_, kPasswordHint, kFieldLimit, true);
-  account_->SetText(L"");
-  password_->SetText(L"");
+  form_.emplace(*this);
+  form_->Empty();
   CWndBaseVirtual::InitWindow();
 }
 
 void CDownloadLogin::Notify(kit::Notification& notification) {
   CheckThread("CDownloadLogin::Notify");
-  if (notification.sType == kit::kNotifyWindowInit) {
-    kit::PostMessageW(GetHWND(), WM_SDK_FOCUS_FIRST, 0, 0);
-    return;
-  }
   if (notification.sType == kit::kNotifyClick) {
     OnClick(notification.SenderName(), notification.pSender);
   }
 }
 
 void CDownloadLogin::OnClick(const std::wstring& name, kit::Control* sender) {
+  if (form_->OnAgreementClick(name)) {
+    return;
+  }
   if (name == L"close_btn") {
     OnClose();
   } else if (name == L"min_btn") {
@@ -74,12 +61,6 @@ void CDownloadLogin::OnClick(const std::wstring& name, kit::Control* sender) {
     OpenServiceChat();
   } else if (name == L"ImmRegister") {
     SwitchTo(WndKind::ImmediateRegister);
-  } else if (name == L"LoginPolicy") {
-    agreement_->SetSelected(!agreement_->IsSelected());
-  } else if (name == L"PrivacyPolicy") {
-    OpenAgreementPage(kPrivacyPagePath);
-  } else if (name == L"ServiceAgreement") {
-    OpenAgreementPage(kServicePagePath);
   } else if (name == L"forgetPSW") {
     OnForgotPassword(sender);
   } else {
@@ -88,9 +69,7 @@ void CDownloadLogin::OnClick(const std::wstring& name, kit::Control* sender) {
 }
 
 void CDownloadLogin::OnGatedClick(const std::wstring& name, kit::Control* sender) {
-  const bool gated = name == L"PHlogin" || name == L"WXlogin" || name == L"QQlogin" || name == L"Register" ||
-                     name == L"ConfirmLogin";
-  if (!gated || !AgreementAccepted(*this, *agreement_)) {
+  if (!PasswordForm::IsGated(name) || !form_->AgreementAccepted()) {
     return;
   }
   auto& api = session::SessionApi::Instance();
@@ -125,12 +104,11 @@ void CDownloadLogin::OnClose() {
 }
 
 void CDownloadLogin::OnPasswordLogin(kit::Control* button) {
-  if (!CheckLoginInput(*this, *account_, *password_)) {
-    return;
-  }
+  bool completed = false;
   int32_t errnoValue = 1;
-  const bool completed = PasswordLogin(*account_, *password_, errnoValue);
-  FinishLoginStep(button, L"CDownloadLogin_NormalLogin", completed, errnoValue);
+  if (form_->LogIn(completed, errnoValue)) {
+    FinishLoginStep(button, L"CDownloadLogin_NormalLogin", completed, errnoValue);
+  }
 }
 
 void CDownloadLogin::OnVisitorRegister(kit::Control* button) {
@@ -155,16 +133,16 @@ void CDownloadLogin::FinishLoginStep(kit::Control* control, const std::wstring& 
 }
 
 void CDownloadLogin::OnForgotPassword(kit::Control* link) {
-  if (HandAccountToRecovery(*this, link, account_->GetText())) {
+  if (form_->HandAccountToRecovery(link)) {
     SwitchTo(WndKind::ForgotPassword);
   }
 }
 
 void CDownloadLogin::OnShown() {
-  if (account_ == nullptr) {
+  if (!form_) {
     return;
   }
-  ResetLoginForm(GetHWND(), *account_, *password_);
+  form_->Reset();
 }
 
 void CDownloadLogin::SwitchTo(WndKind kind) {

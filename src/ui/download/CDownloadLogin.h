@@ -9,11 +9,11 @@
 // window. Threading: window thread only; server calls run synchronously inside the click.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
-#include "kit/Option.h"
-#include "kit/RichEdit.h"
 #include "ui/framework/CWndBaseVirtual.h"
+#include "ui/login/PasswordForm.h"
 
 namespace orrin::ui {
 
@@ -28,6 +28,7 @@ class CDownloadLogin final : public CWndBaseVirtual {
   void Notify(kit::Notification& notification) override;
 
  private:
+  [[nodiscard]] kit::Control* FirstField() override { return form_ ? &form_->Account() : nullptr; }
   void OnClick(const std::wstring& name, kit::Control* sender);
   void OnGatedClick(const std::wstring& name, kit::Control* sender);
   void OnClose();
@@ -39,10 +40,7 @@ class CDownloadLogin final : public CWndBaseVirtual {
   void OnShown();
   void SwitchTo(WndKind kind);
 
-  kit::Option* agreement_ = nullptr;
-  kit::RichEdit* account_ = nullptr;
-  kit::RichEdit* password_ = nullptr;
-  kit::Control* loginButton_ = nullptr;
+  std::optional<PasswordForm> form_;  // from InitWindow on
 };
 
 }  // namespace orrin::ui

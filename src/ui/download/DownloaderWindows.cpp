@@ -68,8 +68,7 @@ void LoginorDownloadFinished(HWND window, bool loginFinished) {
     kit::PostMessageW(progress, WM_SDK_SWITCH, static_cast<kit::WPARAM>(WndKind::DownloadProgress), 0);
     return;
   }
-  CurrentBackgroundWindowRunner()(FlowWindows::Instance().downloaderHost, static_cast<int>(WndKind::DownloadProgress),
-                                  nullptr);
+  (void)RunNewFlow(FlowWindows::Instance().downloaderHost, WndKind::DownloadProgress, nullptr);
 }
 
 void RegisterDownloaderWindows() {
@@ -81,8 +80,10 @@ void RegisterDownloaderWindows() {
     download::DownloadState::Instance().progressWindow = owner;
     return std::make_unique<CDownloadProgress>(owner);
   });
-  SetDownloadMeetingPoint(&LoginorDownloadFinished);
-  download::SetDownloaderWindowHooks({&CloseWindowSet, &InstallationFinished, &ShowLaunchFailure});
+}
+
+download::DownloaderWindowHooks DownloaderHooks() {
+  return {&CloseWindowSet, &InstallationFinished, &ShowLaunchFailure};
 }
 
 }  // namespace orrin::ui

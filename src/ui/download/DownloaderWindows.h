@@ -1,9 +1,11 @@
 #pragma once
-// The downloader's windows and its meeting point: adds the login page (DownloadWnd) and the
-// progress page (DownloadProgress) to the factory table, installs LoginorDownloadFinished as the
-// meeting point a finished login reaches in downloader mode, and gives the download engine the
-// window operations it needs. The library calls it once at start-up, before any flow runs.
+// The downloader's windows and its meeting point: RegisterDownloaderWindows adds the login page
+// (DownloadWnd) and the progress page (DownloadProgress) to the factory table. LoginorDownloadFinished
+// is the meeting point a finished login reaches in downloader mode, and DownloaderHooks the window
+// operations the download engine needs; the library installs both at start (sdk::WireLayers),
+// before any flow runs.
 
+#include "download/DownloadEngine.h"
 #include "kit/WindowTypes.h"
 
 namespace orrin::ui {
@@ -19,5 +21,9 @@ void RegisterDownloaderWindows();
 // second of the two starts the game (once); a login that comes first switches the window set to
 // the progress page, or shows it in a new window set on this thread when there is no live window.
 void LoginorDownloadFinished(HWND window, bool loginFinished);
+
+// The engine's window operations: close the window set, the meeting point after an installation,
+// and the box that says the game could not be started.
+[[nodiscard]] download::DownloaderWindowHooks DownloaderHooks();
 
 }  // namespace orrin::ui

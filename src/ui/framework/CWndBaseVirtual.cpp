@@ -2,7 +2,9 @@
 #include "ui/framework/CWndBaseVirtual.h"
 
 #include "session/CSessionMgr.h"
+#include "kit/MessageApi.h"
 #include "kit/WindowApi.h"
+#include "ui/framework/SdkMessages.h"
 
 namespace orrin::ui {
 
@@ -28,11 +30,33 @@ CWndBaseVirtual::~CWndBaseVirtual() = default;
 std::wstring CWndBaseVirtual::GetWindowClassName() const { return L"ChildWnd"; }
 
 LRESULT CWndBaseVirtual::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SDK_FOCUS_FIRST) {
+    if (Control* field = FirstField()) {
+      GetPaintManager().SetFocus(field);
+    }
+    return 0;
+  }
   if (message == WM_SHOWWINDOW && wParam != 0) {
     CentreOnReference();
   }
+  if (message == WM_DESTROY) {
+    GetPaintManager().RemoveNotifier(&windowInitWatch_);
+  }
   return WindowImplBase::HandleMessage(message, wParam, lParam);
 }
+
+void CWndBaseVirtual::OnWindowCreated() {
+  // After the window's own registration, so the window sees each notification first.
+  GetPaintManager().AddNotifier(&windowInitWatch_);
+}
+
+void CWndBaseVirtual::WindowInitWatch::Notify(Notification& notification) {
+  if (notification.sType == kNotifyWindowInit && window_.FirstField() != nullptr) {
+    window_.FocusFirstField();
+  }
+}
+
+void CWndBaseVirtual::FocusFirstField() { PostMessageW(GetHWND(), WM_SDK_FOCUS_FIRST, 0, 0); }
 
 void CWndBaseVirtual::OnFinalMessage(HWND) {
   delete this;  // the window is gone; nothing refers to this object any more

@@ -1,44 +1,10 @@
 #include "ui/framework/FlowWindows.h"
 
-#include "kit/MessageApi.h"
-#include "kit/WindowApi.h"
-#include "session/CSessionMgr.h"
-#include "ui/framework/SdkMessages.h"
-#include "ui/framework/WndKind.h"
-
 namespace orrin::ui {
 
-namespace {
-
-// A second went by: the dialog refreshes its time. The deletion completed: the dialog if it is
-// up, else the flow, shows the completion.
-void NotifyCountdownWindows(session::CountdownNotice notice) {
-  const FlowWindows& windows = FlowWindows::Instance();
-  const HWND dialog = windows.dialogWnd;
-  if (notice == session::CountdownNotice::Tick) {
-    if (kit::IsWindow(dialog)) {
-      kit::PostMessageW(dialog, WM_SDK_COUNTDOWN_TICK, 0, 0);
-    }
-    return;
-  }
-  if (kit::IsWindow(dialog)) {
-    kit::PostMessageW(dialog, WM_SDK_RELOGIN, 0, 0);
-    return;
-  }
-  if (const HWND background = windows.backgroundWnd; kit::IsWindow(background)) {
-    kit::PostMessageW(background, WM_SDK_SWITCH, static_cast<kit::WPARAM>(WndKind::DeleteTimer), 0);
-  }
-}
-
-}  // namespace
-
 FlowWindows& FlowWindows::Instance() {
-  static FlowWindows& windows = [] () -> FlowWindows& {
-    static FlowWindows* record = new FlowWindows();  // never freed: other threads may outlive the host's calls
-    session::CSessionMgr::Instance().countdownListener = &NotifyCountdownWindows;
-    return *record;
-  }();
-  return windows;
+  static FlowWindows* record = new FlowWindows();  // never freed: other threads may outlive the host's calls
+  return *record;
 }
 
 }  // namespace orrin::ui

@@ -3,8 +3,8 @@
 // ticks and completion go, and the downloader flow's host and last child.
 //
 // Every member is atomic: windows store their handles on their own thread, while the countdown,
-// the download worker and other flows read them. Creating the record installs the countdown's
-// notifications, so the countdown reaches the windows stored here.
+// the download worker and other flows read them. A plain record: creating it installs nothing (the
+// countdown reaches these windows through NotifyCountdownWindows, which the library installs).
 
 #include <atomic>
 

@@ -6,7 +6,6 @@
 #include "kit/MessageApi.h"
 #include "session/CSessionMgr.h"
 #include "session/SessionApi.h"
-#include "ui/framework/CBKWnd.h"
 #include "ui/framework/SdkMessages.h"
 #include "ui/framework/WndKind.h"
 
@@ -28,7 +27,7 @@ void ShowWindowKind(HWND window, HWND host, WndKind kind, void* argument) {
     kit::PostMessageW(window, WM_SDK_SWITCH, static_cast<kit::WPARAM>(kind), reinterpret_cast<kit::LPARAM>(argument));
     return;
   }
-  CurrentBackgroundWindowRunner()(host, static_cast<int>(kind), argument);
+  (void)RunNewFlow(host, kind, argument);
 }
 
 void FinishLogin(HWND window, SessionMode mode) {
@@ -75,9 +74,13 @@ void RouteSuccess(HWND window, HWND host, SessionMode mode) {
 
 void SetBackgroundWindowRunner(BackgroundWindowRunner runner) { g_backgroundWindowRunner = runner; }
 
-BackgroundWindowRunner CurrentBackgroundWindowRunner() {
+int RunNewFlow(HWND host, WndKind kind, void* argument) {
   const BackgroundWindowRunner runner = g_backgroundWindowRunner.load();
-  return runner != nullptr ? runner : &RunBackgroundWindow;
+  if (runner == nullptr) {
+    SDK_LOG_ERROR("No background window runner installed: window kind %d not shown", static_cast<int>(kind));
+    return 0;
+  }
+  return runner(host, static_cast<int>(kind), argument);
 }
 
 void SetDownloadMeetingPoint(DownloadMeetingPoint meetingPoint) { g_downloadMeetingPoint = meetingPoint; }

@@ -7,6 +7,7 @@
 // for `host` through the background window runner, returning when it closes.
 
 #include "kit/WindowTypes.h"
+#include "ui/framework/WndKind.h"
 
 namespace orrin::ui {
 
@@ -17,13 +18,16 @@ inline constexpr int kEndFlow = 2;          // failureAction: end the flow (a fa
 // fields (otherwise the account-info call runs first).
 void RouteAfterLogin(bool success, HWND window, int failureAction, HWND host, bool infoFetched);
 
-// How a new flow of windows is run for (host, kind, argument): RunBackgroundWindow unless a test
-// installs its own. Null restores the default.
+// How a new flow of windows is run for (host, kind, argument): the library installs
+// RunBackgroundWindow at start (sdk::WireLayers); a test may install its own.
 using BackgroundWindowRunner = int (*)(HWND host, int kind, void* argument);
 void SetBackgroundWindowRunner(BackgroundWindowRunner runner);
-[[nodiscard]] BackgroundWindowRunner CurrentBackgroundWindowRunner();
+// Runs a new flow through the installed runner and returns what it returns. With no runner
+// installed no flow can run: that is logged and 0 returned, as for a window that cannot be made.
+int RunNewFlow(HWND host, WndKind kind, void* argument);
 
-// Where a finished login meets the game download in downloader mode; installed by the downloader.
+// Where a finished login meets the game download in downloader mode; the library installs the
+// downloader's LoginorDownloadFinished at start (sdk::WireLayers).
 using DownloadMeetingPoint = void (*)(HWND window, bool loginFinished);
 void SetDownloadMeetingPoint(DownloadMeetingPoint meetingPoint);
 

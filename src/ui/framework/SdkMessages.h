@@ -1,6 +1,7 @@
 #pragma once
 // The SDK's private window messages. The background window of a flow receives the first three;
-// the deletion countdown dialog receives WM_SDK_RELOGIN and WM_SDK_COUNTDOWN_TICK. Other threads
+// the deletion countdown dialog receives WM_SDK_RELOGIN and WM_SDK_COUNTDOWN_TICK; a child window
+// posts WM_SDK_FOCUS_FIRST to itself. Other threads
 // (heartbeat, countdown, download) drive the windows only by posting these.
 
 #include "kit/WindowMessages.h"
@@ -16,5 +17,7 @@ inline constexpr kit::UINT WM_SDK_LOGOUT = kit::WM_USER + 1001;
 inline constexpr kit::UINT WM_SDK_RELOGIN = kit::WM_USER + 1002;
 // Refresh the displayed remaining time of the deletion countdown.
 inline constexpr kit::UINT WM_SDK_COUNTDOWN_TICK = kit::WM_USER + 1003;
+// Posted by a child window to itself (CWndBaseVirtual::FocusFirstField): focus its first field.
+inline constexpr kit::UINT WM_SDK_FOCUS_FIRST = kit::WM_USER + 1100;
 
 }  // namespace orrin::ui

@@ -45,10 +45,6 @@ std::wstring CForgotPSW::GetWindowClassName() const { return L"forgot_password";
 std::wstring CForgotPSW::GetSkinFile() { return L"forgot_password.xml"; }
 
 kit::LRESULT CForgotPSW::HandleMessage(kit::UINT message, kit::WPARAM wParam, kit::LPARAM lParam) {
-  if (message == WM_SDK_FOCUS_FIRST) {
-    GetPaintManager().SetFocus(emailEdit_);
-    return 0;
-  }
   if (message == kit::WM_TIMER && wParam == ResendCountdown::kTimerId) {
     if (stage_ != Stage::Email) {
       countdown_.Step();
@@ -97,10 +93,6 @@ void CForgotPSW::SetUpFields() {
 
 void CForgotPSW::Notify(kit::Notification& notification) {
   CheckThread("CForgotPSW::Notify");
-  if (notification.sType == kit::kNotifyWindowInit) {
-    kit::PostMessageW(GetHWND(), WM_SDK_FOCUS_FIRST, 0, 0);
-    return;
-  }
   if (notification.sType == kit::kNotifyClick) {
     (void)OnClick(notification.SenderName(), notification.pSender);
   }

@@ -22,8 +22,8 @@
 #include <string>
 
 #include "ui/framework/CWndBaseVirtual.h"
-#include "ui/login/PasswordRow.h"
-#include "ui/login/ResendCountdown.h"
+#include "ui/framework/PasswordRow.h"
+#include "ui/framework/ResendCountdown.h"
 #include "kit/Button.h"
 #include "kit/RichEdit.h"
 
@@ -40,6 +40,7 @@ class CForgotPSW final : public CWndBaseVirtual {
   void Notify(kit::Notification& notification) override;
 
  private:
+  [[nodiscard]] kit::Control* FirstField() override { return emailEdit_; }
   enum class Stage { Email = 0, Code = 1, NewPassword = 3 };
 
   void FindControls();

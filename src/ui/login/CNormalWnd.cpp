@@ -5,7 +5,6 @@
 #include "net/CGameApi.h"
 #include "session/CSessionMgr.h"
 #include "stats/StaticWrapper.h"
-#include "ui/login/LoginInputChecks.h"
 #include "ui/login/LoginWindowSupport.h"
 #include "kit/MessageApi.h"
 #include "kit/Notification.h"
@@ -24,10 +23,6 @@ std::wstring CNormalWnd::GetWindowClassName() const { return L"login_normal"; }
 std::wstring CNormalWnd::GetSkinFile() { return L"login_normal.xml"; }
 
 kit::LRESULT CNormalWnd::HandleMessage(kit::UINT message, kit::WPARAM wParam, kit::LPARAM lParam) {
-  if (message == WM_SDK_FOCUS_FIRST) {
-    GetPaintManager().SetFocus(account_);
-    return 0;
-  }
   if (message == kit::WM_SHOWWINDOW && wParam != 0) {
     OnShown();
   }
@@ -36,39 +31,25 @@ kit::LRESULT CNormalWnd::HandleMessage(kit::UINT message, kit::WPARAM wParam, ki
 
 void CNormalWnd::InitWindow() {
   stats::StaticWrapper::Instance().Report(L"Open_CNormalWnd", L"Success");
-  auto& paint = GetPaintManager();
-  agreement_ = &paint.RequireControl<kit::Option>(L"ck_sel_protocol");
-  account_ = &paint.RequireControl<kit::RichEdit>(L"accEdit");
-  password_ = &paint.RequireControl<kit::RichEdit>(L"pswEdit");
-  loginButton_ = &paint.RequireControl<kit::Control>(L"ConfirmLogin");
-  // The account field has no limit of its own: a longer name can be typed and the check refuses it.
-  SetUpField(*account_, kFieldHint, 0, false);
-  SetUpField(*password_, kPasswordHint, kFieldLimit, true);
+  form_.emplace(*this);
   CWndBaseVirtual::InitWindow();
 }
 
 void CNormalWnd::Notify(kit::Notification& notification) {
   CheckThread("CNormalWnd::Notify");
-  if (notification.sType == kit::kNotifyWindowInit) {
-    kit::PostMessageW(GetHWND(), WM_SDK_FOCUS_FIRST, 0, 0);
-    return;
-  }
   if (notification.sType == kit::kNotifyClick) {
     (void)OnClick(notification.SenderName(), notification.pSender);
   }
 }
 
 bool CNormalWnd::OnClick(const std::wstring& name, kit::Control* sender) {
+  if (form_->OnAgreementClick(name)) {
+    return true;
+  }
   if (name == L"close_btn") {
     OnClose();
   } else if (name == L"ImmRegister") {
     SwitchTo(WndKind::ImmediateRegister);
-  } else if (name == L"LoginPolicy") {
-    agreement_->SetSelected(!agreement_->IsSelected());
-  } else if (name == L"PrivacyPolicy") {
-    OpenAgreementPage(kPrivacyPagePath);
-  } else if (name == L"ServiceAgreement") {
-    OpenAgreementPage(kServicePagePath);
   } else if (name == L"forgetPSW") {
     OnForgotPassword(sender);
   } else {
@@ -78,12 +59,10 @@ bool CNormalWnd::OnClick(const std::wstring& name, kit::Control* sender) {
 }
 
 bool CNormalWnd::OnGatedClick(const std::wstring& name, kit::Control* sender) {
-  const bool gated = name == L"PHlogin" || name == L"WXlogin" || name == L"QQlogin" || name == L"Register" ||
-                     name == L"ConfirmLogin";
-  if (!gated) {
+  if (!PasswordForm::IsGated(name)) {
     return false;
   }
-  if (!AgreementAccepted(*this, *agreement_)) {
+  if (!form_->AgreementAccepted()) {
     return true;
   }
   auto& api = session::SessionApi::Instance();
@@ -109,12 +88,11 @@ void CNormalWnd::OnClose() {
 }
 
 void CNormalWnd::OnPasswordLogin(kit::Control* button) {
-  if (!CheckLoginInput(*this, *account_, *password_)) {
-    return;
-  }
+  bool completed = false;
   int32_t errnoValue = 1;
-  const bool completed = PasswordLogin(*account_, *password_, errnoValue);
-  FinishLoginStep(button, completed, errnoValue);
+  if (form_->LogIn(completed, errnoValue)) {
+    FinishLoginStep(button, completed, errnoValue);
+  }
 }
 
 void CNormalWnd::OnVisitorRegister(kit::Control* button) {
@@ -131,16 +109,16 @@ void CNormalWnd::FinishLoginStep(kit::Control* control, bool completed, int32_t 
 }
 
 void CNormalWnd::OnForgotPassword(kit::Control* link) {
-  if (HandAccountToRecovery(*this, link, account_->GetText())) {
+  if (form_->HandAccountToRecovery(link)) {
     SwitchTo(WndKind::ForgotPassword);
   }
 }
 
 void CNormalWnd::OnShown() {
-  if (account_ == nullptr) {
+  if (!form_) {
     return;  // not initialised yet: nothing typed to clear
   }
-  ResetLoginForm(GetHWND(), *account_, *password_);
+  form_->Reset();
 }
 
 void CNormalWnd::SwitchTo(WndKind kind, kit::LPARAM argument) {

@@ -12,11 +12,11 @@
 // Lifetime: made by the factory table, kept by the background window, deletes itself with its
 // window. Threading: window thread only; server calls run synchronously inside the click.
 
+#include <optional>
 #include <string>
 
 #include "ui/framework/CWndBaseVirtual.h"
-#include "kit/Option.h"
-#include "kit/RichEdit.h"
+#include "ui/login/PasswordForm.h"
 
 namespace orrin::ui {
 
@@ -31,6 +31,7 @@ class CNormalWnd final : public CWndBaseVirtual {
   void Notify(kit::Notification& notification) override;
 
  private:
+  [[nodiscard]] kit::Control* FirstField() override { return form_ ? &form_->Account() : nullptr; }
   // Runs the click of `name`; false when the control is not one of this window's buttons.
   bool OnClick(const std::wstring& name, kit::Control* sender);
   // Clicks that need the agreement box.
@@ -43,10 +44,7 @@ class CNormalWnd final : public CWndBaseVirtual {
   void OnShown();
   void SwitchTo(WndKind kind, kit::LPARAM argument = 0);
 
-  kit::Option* agreement_ = nullptr;
-  kit::RichEdit* account_ = nullptr;
-  kit::RichEdit* password_ = nullptr;
-  kit::Control* loginButton_ = nullptr;
+  std::optional<PasswordForm> form_;  // from InitWindow on
 };
 
 }  // namespace orrin::ui

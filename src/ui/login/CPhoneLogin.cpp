@@ -59,10 +59,6 @@ std::wstring CPhoneLogin::GetWindowClassName() const { return L"login_phone"; }
 std::wstring CPhoneLogin::GetSkinFile() { return L"login_phone.xml"; }
 
 kit::LRESULT CPhoneLogin::HandleMessage(kit::UINT message, kit::WPARAM wParam, kit::LPARAM lParam) {
-  if (message == WM_SDK_FOCUS_FIRST) {
-    GetPaintManager().SetFocus(phone_);
-    return 0;
-  }
   if (message == kit::WM_TIMER && wParam == SmsCodeCountdown::kTimerId) {
     countdown_.Tick();
     return 0;
@@ -97,10 +93,6 @@ void CPhoneLogin::InitWindow() {
 
 void CPhoneLogin::Notify(kit::Notification& notification) {
   CheckThread("CPhoneLogin::Notify");
-  if (notification.sType == kit::kNotifyWindowInit) {
-    kit::PostMessageW(GetHWND(), WM_SDK_FOCUS_FIRST, 0, 0);
-    return;
-  }
   if (notification.sType == kit::kNotifyClick) {
     OnClick(notification.SenderName(), notification.pSender);
   }

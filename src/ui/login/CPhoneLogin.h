@@ -42,6 +42,7 @@ class CPhoneLogin final : public CWndBaseVirtual {
   void Notify(kit::Notification& notification) override;
 
  private:
+  [[nodiscard]] kit::Control* FirstField() override { return phone_; }
   void OnClick(const std::wstring& name, kit::Control* sender);
   void OnReturn();
   void OnGetSmsCode(kit::Control* button);

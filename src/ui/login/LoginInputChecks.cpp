@@ -1,14 +1,8 @@
 #include "ui/login/LoginInputChecks.h"
 
-#include <regex>
 #include <string>
 
 namespace orrin::ui {
-
-bool MatchesPattern(std::wstring_view pattern, std::wstring_view text) {
-  const std::wregex expression(pattern.begin(), pattern.end(), std::regex_constants::ECMAScript);
-  return std::regex_match(text.begin(), text.end(), expression);
-}
 
 namespace {
 

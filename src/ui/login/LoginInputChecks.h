@@ -8,21 +8,14 @@
 #include <string_view>
 
 #include "ui/framework/CWndBaseVirtual.h"
+#include "ui/framework/InputPatterns.h"
 #include "kit/RichEdit.h"
 
 namespace orrin::ui {
 
-// 6 to 20 ASCII letters and digits, the whole text.
-inline constexpr std::wstring_view kAccountPattern = L"^[A-Za-z0-9]{6,20}$";
-// 6 to 20 ASCII letters and digits with at least one letter and one digit, the whole text.
-inline constexpr std::wstring_view kPasswordPattern = L"^(?=.*[A-Za-z])(?=.*\\d)[A-Za-z\\d]{6,20}$";
-
 inline constexpr std::wstring_view kAccountFormatError = L"账号格式输入错误";
 inline constexpr std::wstring_view kPasswordFormatError = L"密码格式输入错误";
 inline constexpr std::wstring_view kPasswordMismatchError = L"两次输入的密码不一致";
-
-// True when `text` as a whole matches the ECMAScript `pattern`.
-[[nodiscard]] bool MatchesPattern(std::wstring_view pattern, std::wstring_view text);
 
 // Account against the account pattern, then password against the password pattern.
 [[nodiscard]] bool CheckLoginInput(CWndBaseVirtual& window, kit::RichEdit& account, kit::RichEdit& password);

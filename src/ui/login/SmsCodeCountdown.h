@@ -5,7 +5,7 @@
 //
 // Threading: window thread only.
 
-#include "ui/login/CodeCountdown.h"
+#include "ui/framework/CodeCountdown.h"
 #include "kit/Control.h"
 #include "kit/Label.h"
 

@@ -12,7 +12,7 @@
 #include "session/SessionApi.h"
 #include "stats/StaticWrapper.h"
 #include "ui/framework/SdkMessages.h"
-#include "ui/login/LoginWindowSupport.h"
+#include "ui/framework/ChildWindowSupport.h"
 #include "ui/pay/MakeQrPng.h"
 #include "kit/ImageDescription.h"
 #include "kit/MessageApi.h"

@@ -52,6 +52,7 @@ kit::LRESULT CQqWxLogin::HandleMessage(kit::UINT message, kit::WPARAM wParam, ki
 // The browser's set-up, once the kit has built the controls: this window hears its events, sets
 // its policy and offers window.external; the page gets no scroll bars.
 void CQqWxLogin::OnWindowCreated() {
+  CWndBaseVirtual::OnWindowCreated();
   auto& paint = GetPaintManager();
   container_ = paint.FindControl(L"browser_container");
   loadingLabel_ = paint.FindControl<kit::Label>(L"loading_label");

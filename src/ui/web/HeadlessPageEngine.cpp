@@ -5,7 +5,6 @@
 #include "net/CHttpClient.h"
 #include "ui/web/PageForm.h"
 #include "kit/Browser.h"
-#include "kit/HeadlessBackend.h"
 
 namespace orrin::ui {
 
@@ -85,10 +84,8 @@ void HeadlessPageEngine::Load(net::HttpRequest& request, bool post) {
   site_->DocumentComplete(url, true);
 }
 
-void InstallHeadlessPageEngine() {
-  kit::SetHeadlessBrowserEngine([](kit::Browser& control) -> std::unique_ptr<kit::IBrowserPeer> {
-    return std::make_unique<HeadlessPageEngine>(control.GetSite());
-  });
+std::unique_ptr<kit::IBrowserPeer> MakeHeadlessPageEngine(kit::Browser& control) {
+  return std::make_unique<HeadlessPageEngine>(control.GetSite());
 }
 
 }  // namespace orrin::ui

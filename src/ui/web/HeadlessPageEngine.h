@@ -10,7 +10,7 @@
 // sent to, as it does for the display backend's engine.
 //
 // The kit cannot hold this engine (it stands on platform and base and may not see the transport),
-// so the web windows' layer installs it into the headless backend (InstallHeadlessPageEngine).
+// so the library installs MakeHeadlessPageEngine into the headless backend at start (sdk::WireLayers).
 //
 // A navigation sends the extra header lines the control was given (separated by CR LF or LF). An
 // answer of any HTTP status is a loaded document (a status of 400 or more is reported as a
@@ -27,6 +27,10 @@
 #include "kit/BrowserSite.h"
 #include "kit/IBrowserPeer.h"
 #include "net/HttpRequest.h"
+
+namespace orrin::kit {
+class Browser;
+}
 
 namespace orrin::net {
 class CHttpClient;
@@ -57,7 +61,7 @@ class HeadlessPageEngine final : public kit::IBrowserPeer {
   std::string pageText_;
 };
 
-// Makes HeadlessPageEngine the engine of browser controls in headless mode from now on.
-void InstallHeadlessPageEngine();
+// The engine for one browser control in headless mode (kit::SetHeadlessBrowserEngine takes it).
+[[nodiscard]] std::unique_ptr<kit::IBrowserPeer> MakeHeadlessPageEngine(kit::Browser& control);
 
 }  // namespace orrin::ui

@@ -1,10 +1,7 @@
 #include "ui/web/WebWindows.h"
 
-#include "kit/BrowserTrust.h"
-#include "net/TlsTrust.h"
 #include "ui/framework/WindowFactory.h"
 #include "ui/web/CQqWxLogin.h"
-#include "ui/web/HeadlessPageEngine.h"
 
 namespace orrin::ui {
 
@@ -28,9 +25,6 @@ void RegisterWebLogin(WndKind kind, int weChat) {
 }  // namespace
 
 void RegisterWebWindows() {
-  InstallHeadlessPageEngine();
-  // A browser engine of the kit trusts pages as the transport trusts servers.
-  kit::SetBrowserCaFileSource([] { return net::ExtraCaFile(); });
   RegisterWebLogin(WndKind::QQLogin, 0);
   RegisterWebLogin(WndKind::WeChatLogin, 1);
 }

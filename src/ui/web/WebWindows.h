@@ -1,7 +1,7 @@
 #pragma once
-// Adds the QQ and WeChat web login windows to the factory table (kinds QQLogin and WeChatLogin)
-// and makes the headless backend load their pages over the transport; a browser engine of the
-// kit trusts pages by the transport's extra CA file.
+// Adds the QQ and WeChat web login windows to the factory table (kinds QQLogin and WeChatLogin).
+// Their pages load through the browser engine the library installs at start (sdk::WireLayers): on
+// the headless backend MakeHeadlessPageEngine, and every engine trusts the transport's extra CA.
 
 namespace orrin::ui {
 

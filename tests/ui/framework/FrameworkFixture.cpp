@@ -1,3 +1,5 @@
+#include "ui/framework/CBKWnd.h"
+#include "ui/framework/CountdownWindows.h"
 #include "ui/framework/FlowWindows.h"
 #include "ui/framework/RouteAfterLogin.h"
 #include "FrameworkFixture.h"
@@ -52,6 +54,9 @@ void ResetSession() {
   ui::FlowWindows::Instance().downloaderChild = nullptr;
   ui::FlowWindows::Instance().backgroundWnd = nullptr;
   session.AttachHost(nullptr);
+  // As the library wires them at start.
+  ui::SetBackgroundWindowRunner(&RunBackgroundWindow);
+  session.countdownListener = &NotifyCountdownWindows;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/VirtualClock.h"
 #include "session/CSessionMgr.h"
+#include "ui/framework/CountdownWindows.h"
 #include "ui/framework/FlowWindows.h"
 #include "ui/framework/RouteAfterLogin.h"
 #include "ui/framework/WndKind.h"
@@ -173,6 +174,14 @@ TEST_F(RouteTest, EveryModeAndOutcome) {
 
 class CountdownTest : public RouteTest {
  protected:
+  void SetUp() override {
+    RouteTest::SetUp();
+    session_.countdownListener = &ui::NotifyCountdownWindows;
+  }
+  void TearDown() override {
+    RouteTest::TearDown();
+    session_.countdownListener = nullptr;
+  }
   int64_t Now() const {
     return std::chrono::duration_cast<std::chrono::seconds>(clock_.WallNow().time_since_epoch()).count();
   }

@@ -1,4 +1,4 @@
-#include "ui/login/ResendCountdown.h"
+#include "ui/framework/ResendCountdown.h"
 
 namespace orrin::ui {
 

@@ -6,7 +6,7 @@
 //
 // Threading: window thread only.
 
-#include "ui/login/CodeCountdown.h"
+#include "ui/framework/CodeCountdown.h"
 #include "kit/Button.h"
 
 namespace orrin::ui {

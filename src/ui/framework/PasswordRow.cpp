@@ -1,4 +1,4 @@
-#include "ui/login/PasswordRow.h"
+#include "ui/framework/PasswordRow.h"
 
 namespace orrin::ui {
 

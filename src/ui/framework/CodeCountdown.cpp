@@ -1,4 +1,4 @@
-#include "ui/login/CodeCountdown.h"
+#include "ui/framework/CodeCountdown.h"
 
 #include "kit/MessageApi.h"
 
