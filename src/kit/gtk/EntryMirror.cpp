@@ -173,19 +173,20 @@ std::vector<EntryState> EntryMirror::Read() {
   if (manager == nullptr || manager->GetRoot() == nullptr) {
     return states;
   }
-  base::MutexLock lock(agreed_->mutex);
-  std::map<const RichEdit*, std::wstring> agreed;
   manager->GetRoot()->ForEach([&](Control& control) {
     auto* edit = AsRichEdit(control);
     if (edit == nullptr || !edit->IsVisible() || IsEmpty(edit->GetPos())) {
       return;
     }
-    EntryState state = StateOf(*edit, *manager);
-    auto it = agreed_->texts.find(edit);
-    state.pushText = it == agreed_->texts.end() || it->second != state.text;
-    agreed[edit] = state.text;
-    states.push_back(std::move(state));
+    states.push_back(StateOf(*edit, *manager));
   });
+  base::MutexLock lock(agreed_->mutex);
+  std::map<const RichEdit*, std::wstring> agreed;
+  for (EntryState& state : states) {
+    auto it = agreed_->texts.find(state.key);
+    state.pushText = it == agreed_->texts.end() || it->second != state.text;
+    agreed[state.key] = state.text;
+  }
   agreed_->texts = std::move(agreed);
   return states;
 }
