@@ -7,7 +7,9 @@
 #include "base/Text.h"
 #include "kit/Backend.h"
 #include "kit/ModuleLoader.h"
-#include "kit/gtk/GtkBackend.h"
+#include "kit/gtk/DisplayBackend.h"
+#include "kit/gtk/testing/DisplayInspector.h"
+#include "kit/gtk/testing/WindowPicture.h"
 #include "ui/compliance/ComplianceWindows.h"
 #include "ui/download/DownloaderWindows.h"
 

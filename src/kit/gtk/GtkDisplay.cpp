@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -135,6 +136,15 @@ void GtkDisplay::Post(std::function<void()> work) {
 
 bool GtkDisplay::OnDisplayThread() const {
   return std::this_thread::get_id() == g_displayThreadId;
+}
+
+void GtkDisplay::CheckDisplayThread(const char* operation) {
+  if (std::this_thread::get_id() == g_displayThreadId) {
+    return;
+  }
+  SDK_LOG_ERROR("%s called off the display thread", operation);
+  std::fprintf(stderr, "display backend: %s called off the display thread\n", operation);
+  std::abort();
 }
 
 }  // namespace orrin::kit::gtk

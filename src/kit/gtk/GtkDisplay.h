@@ -4,7 +4,7 @@
 // once). GTK is initialised on that thread the first time Open succeeds; a process without a
 // display gets null and stays headless.
 //
-// Threading: Open, Invoke, Post and OnDisplayThread may be called from any thread. The display
+// Threading: Open, Invoke, Post, OnDisplayThread and CheckDisplayThread may be called from any thread. The display
 // thread lives until the process ends: GTK cannot be initialised twice, so it is never stopped.
 
 #include <functional>
@@ -25,6 +25,9 @@ class GtkDisplay {
   void Post(std::function<void()> work);
 
   [[nodiscard]] bool OnDisplayThread() const;
+  // Stops the process, with an ERROR log line naming `operation`, when called off the display
+  // thread: GTK is not thread-safe, so such a call is a data race on the widgets. In every build.
+  static void CheckDisplayThread(const char* operation);
 
   GtkDisplay(const GtkDisplay&) = delete;
   GtkDisplay& operator=(const GtkDisplay&) = delete;

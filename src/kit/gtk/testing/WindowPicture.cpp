@@ -1,16 +1,10 @@
-// What only programs linked with the GTK backend itself use: the display tests reach the active
-// backend and draw windows as the display would.
+#include "kit/gtk/testing/WindowPicture.h"
 
-#include "kit/gtk/GtkBackend.h"
-
-#include "kit/Backend.h"
 #include "kit/PaintContext.h"
 #include "kit/PaintManager.h"
 #include "kit/WindowApi.h"
 
 namespace orrin::kit::gtk {
-
-GtkBackend* ActiveGtkBackend() { return dynamic_cast<GtkBackend*>(&ActiveBackend()); }
 
 SurfacePtr RenderWindow(HWND window, int scale) {
   PaintManager* manager = GetWindowPaintManager(window);
