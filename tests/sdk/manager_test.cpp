@@ -22,6 +22,7 @@
 #include "stats/Stats.h"
 #include "stats/StaticWrapper.h"
 #include "net/CurlRuntime.h"
+#include "download/DownloadEngine.h"
 #include "net/ICurlRuntime.h"
 #include "support/AccountServerFixture.h"
 #include "support/FixedField.h"
@@ -59,6 +60,9 @@ class ManagerTest : public test::AccountServerTest {
   }
   void TearDown() override {
     ReleaseQVRGameSDK();
+    // The downloader opener starts a download whose worker reports into this test's sink: it must
+    // have ended before the sink goes.
+    EXPECT_TRUE(download::WaitForDownloadWorkers(std::chrono::seconds(60))) << "a download worker outlived its test";
     base::CSdkLogger::Instance().SetEnabled(false);
     stats::StaticWrapper::Instance().SetSink(nullptr);
     session::CSessionMgr::Instance().ResetUserData();
