@@ -8,7 +8,7 @@
 #include "kit/Backend.h"
 #include "kit/ModuleLoader.h"
 #include "kit/gtk/DisplayBackend.h"
-#include "kit/gtk/testing/DisplayInspector.h"
+#include "kit/gtk/testing/DisplayObserver.h"
 #include "kit/gtk/testing/WindowPicture.h"
 #include "ui/compliance/ComplianceWindows.h"
 #include "ui/download/DownloaderWindows.h"

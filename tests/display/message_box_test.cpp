@@ -9,7 +9,7 @@
 #include "base/Text.h"
 #include "download/DownloadState.h"
 #include "kit/WindowMessages.h"
-#include "kit/gtk/testing/DisplayInspector.h"
+#include "kit/gtk/testing/DisplayObserver.h"
 #include "session/CSessionMgr.h"
 
 namespace orrin::ui::e2e {
@@ -56,7 +56,7 @@ TEST_F(MessageBoxTest, TheProgressKeepsMovingWhileTheCloseConfirmationIsOpen) {
   ASSERT_TRUE(driver_.AdvanceClock(1000ms));
   EXPECT_EQ(Text(progress, L"progress_text"), L"下载中 45% 请稍后...");
 
-  const kit::gtk::DisplayInspector display(*kit::gtk::ActiveGtkBackend());
+  const kit::gtk::DisplayObserver display(*kit::gtk::ActiveGtkBackend());
   ASSERT_TRUE(driver_.Click(progress, L"close_btn"));
   ASSERT_TRUE(WaitFor([&] { return !display.OpenMessageBoxes().empty(); }));
   const auto boxes = display.OpenMessageBoxes();

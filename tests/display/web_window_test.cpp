@@ -10,7 +10,7 @@
 
 #include "DisplayFixture.h"
 #include "WebLoginTestHelpers.h"
-#include "kit/gtk/testing/DisplayInspector.h"
+#include "kit/gtk/testing/DisplayObserver.h"
 #include "net/TlsTrust.h"
 #include "ui/web/WebWindows.h"
 
@@ -71,12 +71,12 @@ TEST_F(WebWindowTest, TheQqPageShowsInsideItsWindow) {
     std::this_thread::sleep_for(20ms);
   }
   ASSERT_TRUE(loaded) << "the QQ page did not load in the web view";
-  ASSERT_TRUE(WaitFor([qq] { return kit::gtk::DisplayInspector(*kit::gtk::ActiveGtkBackend()).IsOnScreen(qq); }));
+  ASSERT_TRUE(WaitFor([qq] { return kit::gtk::DisplayObserver(*kit::gtk::ActiveGtkBackend()).IsOnScreen(qq); }));
   const kit::RECT browser = RectOf(qq, L"browser");
   kit::gtk::SurfacePtr onScreen;
   // The web process paints the page shortly after it reports the document finished.
   ASSERT_TRUE(WaitFor([&] {
-    onScreen = kit::gtk::DisplayInspector(*kit::gtk::ActiveGtkBackend()).CaptureFromScreen(qq);
+    onScreen = kit::gtk::DisplayObserver(*kit::gtk::ActiveGtkBackend()).CaptureFromScreen(qq);
     return onScreen != nullptr && ColoursIn(onScreen.get(), browser) > 8;
   })) << "the browser's rectangle shows no page";
   Keep(onScreen.get(), "qq_page_on_screen");

@@ -10,7 +10,7 @@
 
 #include "DisplayFixture.h"
 #include "base/Text.h"
-#include "kit/gtk/testing/DisplayInspector.h"
+#include "kit/gtk/testing/DisplayObserver.h"
 #include "session/CSessionMgr.h"
 #include "session/SessionApi.h"
 
@@ -40,7 +40,7 @@ class XSessionTest : public DisplayTest {
     if (login == nullptr) {
       return nullptr;
     }
-    EXPECT_TRUE(WaitFor([login] { return kit::gtk::DisplayInspector(*kit::gtk::ActiveGtkBackend()).IsOnScreen(login); }));
+    EXPECT_TRUE(WaitFor([login] { return kit::gtk::DisplayObserver(*kit::gtk::ActiveGtkBackend()).IsOnScreen(login); }));
     // The first paint has gone to the screen and put the entries over the fields.
     EXPECT_TRUE(driver_.PumpUntilIdle());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -69,7 +69,7 @@ class XSessionTest : public DisplayTest {
 TEST_F(XSessionTest, TheScreenShowsWhatTheWindowDrew) {
   const HWND login = OpenLoginOnScreen();
   ASSERT_NE(login, nullptr);
-  const auto onScreen = kit::gtk::DisplayInspector(*kit::gtk::ActiveGtkBackend()).CaptureFromScreen(login);
+  const auto onScreen = kit::gtk::DisplayObserver(*kit::gtk::ActiveGtkBackend()).CaptureFromScreen(login);
   ASSERT_NE(onScreen, nullptr);
   Keep(onScreen.get(), "login_on_screen");
   // The entries over the two fields are GTK's own drawing: those two rectangles are left out.
@@ -102,7 +102,7 @@ TEST_F(XSessionTest, APlayerTypesClicksLogInAndTheHostHearsIt) {
   ASSERT_TRUE(ClickAt(ScreenCentreOf(login, L"pswEdit")));
   ASSERT_TRUE(Xdo("type --delay 40 secret123"));
   EXPECT_TRUE(FieldReads(login, L"pswEdit", L"secret123"));
-  const auto typed = kit::gtk::DisplayInspector(*kit::gtk::ActiveGtkBackend()).CaptureFromScreen(login);
+  const auto typed = kit::gtk::DisplayObserver(*kit::gtk::ActiveGtkBackend()).CaptureFromScreen(login);
   ASSERT_NE(typed, nullptr);
   Keep(typed.get(), "login_typed_on_screen");
 
@@ -153,7 +153,7 @@ namespace {
 TEST_F(XSessionTest, EachFieldHasAnEntryWithItsSetUp) {
   const HWND window = Open(SessionMode::Login, WndKind::ImmediateRegister, L"ImmRegister");
   ASSERT_NE(window, nullptr);
-  const kit::gtk::DisplayInspector display(*kit::gtk::ActiveGtkBackend());
+  const kit::gtk::DisplayObserver display(*kit::gtk::ActiveGtkBackend());
   std::vector<kit::gtk::ShownEntry> entries;
   ASSERT_TRUE(WaitFor([&] { return (entries = display.EntriesOf(window)).size() == 3; }));
   for (const std::wstring field : {L"accEdit", L"pswEdit", L"pswConfirmEdit"}) {

@@ -33,9 +33,9 @@ struct ShownEntry {
 // The active backend as the display backend; null while another one is active.
 [[nodiscard]] GtkBackend* ActiveGtkBackend();
 
-class DisplayInspector {
+class DisplayObserver {
  public:
-  explicit DisplayInspector(GtkBackend& backend) : backend_(backend) {}
+  explicit DisplayObserver(GtkBackend& backend) : backend_(backend) {}
 
   // The message boxes open now, oldest first.
   [[nodiscard]] std::vector<OpenMessageBox> OpenMessageBoxes() const;

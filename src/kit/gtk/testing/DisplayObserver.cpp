@@ -1,4 +1,4 @@
-#include "kit/gtk/testing/DisplayInspector.h"
+#include "kit/gtk/testing/DisplayObserver.h"
 
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
@@ -79,7 +79,7 @@ GtkResponseType ResponseOf(int answer) {
 
 GtkBackend* ActiveGtkBackend() { return dynamic_cast<GtkBackend*>(&ActiveBackend()); }
 
-std::vector<OpenMessageBox> DisplayInspector::OpenMessageBoxes() const {
+std::vector<OpenMessageBox> DisplayObserver::OpenMessageBoxes() const {
   std::vector<OpenMessageBox> open;
   for (const auto& state : backend_.State().boxes.Open()) {
     open.push_back(state->box);
@@ -87,7 +87,7 @@ std::vector<OpenMessageBox> DisplayInspector::OpenMessageBoxes() const {
   return open;
 }
 
-bool DisplayInspector::AnswerMessageBox(int answer) const {
+bool DisplayObserver::AnswerMessageBox(int answer) const {
   const auto state = OldestBox(backend_.State());
   if (!state) {
     return false;
@@ -103,7 +103,7 @@ bool DisplayInspector::AnswerMessageBox(int answer) const {
   return answered;
 }
 
-SurfacePtr DisplayInspector::CaptureMessageBox() const {
+SurfacePtr DisplayObserver::CaptureMessageBox() const {
   const auto state = OldestBox(backend_.State());
   if (!state) {
     return nullptr;
@@ -117,7 +117,7 @@ SurfacePtr DisplayInspector::CaptureMessageBox() const {
   return captured;
 }
 
-std::vector<ShownEntry> DisplayInspector::EntriesOf(HWND window) const {
+std::vector<ShownEntry> DisplayObserver::EntriesOf(HWND window) const {
   std::vector<ShownEntry> shown;
   auto peer = backend_.State().peers->Find(window);
   if (!peer) {
@@ -131,7 +131,7 @@ std::vector<ShownEntry> DisplayInspector::EntriesOf(HWND window) const {
   return shown;
 }
 
-SurfacePtr DisplayInspector::LastFrame(HWND window) const {
+SurfacePtr DisplayObserver::LastFrame(HWND window) const {
   auto peer = backend_.State().peers->Find(window);
   if (!peer) {
     return nullptr;
@@ -140,7 +140,7 @@ SurfacePtr DisplayInspector::LastFrame(HWND window) const {
   return peer->frame ? SurfacePtr(cairo_surface_reference(peer->frame.get())) : nullptr;
 }
 
-bool DisplayInspector::IsOnScreen(HWND window) const {
+bool DisplayObserver::IsOnScreen(HWND window) const {
   auto peer = backend_.State().peers->Find(window);
   if (!peer) {
     return false;
@@ -153,7 +153,7 @@ bool DisplayInspector::IsOnScreen(HWND window) const {
   return mapped;
 }
 
-SurfacePtr DisplayInspector::CaptureFromScreen(HWND window) const {
+SurfacePtr DisplayObserver::CaptureFromScreen(HWND window) const {
   auto peer = backend_.State().peers->Find(window);
   if (!peer) {
     return nullptr;
