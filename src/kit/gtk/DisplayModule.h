@@ -7,7 +7,7 @@
 // The module hides every symbol but its entry (kDisplayModuleEntry). The backend in it is built
 // from the kit's own sources, and every kit function it calls by name reaches the library's kit
 // through the host it is handed when it is opened (IDisplayHost): the windows, their messages and
-// paint managers, the log. A program linked with the display backend itself (LinkedDisplay.h) uses
+// paint managers, the log. A program linked with the display backend itself (LinkedDisplay.cpp) uses
 // the same IDisplayModule without a host. Both sides are built from the same sources by the same
 // compiler, and the entry refuses a host of another interface version.
 //
