@@ -201,17 +201,17 @@ struct Side {
 };
 
 // A game folder of its own for a host of the library in `bin`, with the modules the library loads
-// beside itself (a build without them has none to copy): the library writes its files beside the
-// host.
+// beside itself: the library writes its files beside the host.
 Side SdkSide(const std::string& name, const fs::path& bin, const fs::path& game, const std::string& url,
              const std::string& caFile) {
   const fs::path here = fs::canonical("/proc/self/exe").parent_path();
   fs::create_directories(game);
   CopyInto(here / "bench_window_sdk_host", game);
-  CopyInto(bin / "libOrrinGameSDK64.so", game);
-  for (const char* module : {"libOrrinGtk.so", "libOrrinWebKit.so"}) {
-    if (fs::exists(bin / module)) {
-      CopyInto(bin / module, game);
+  // The library and every module built beside it (libOrrin*.so).
+  for (const auto& entry : fs::directory_iterator(bin)) {
+    const std::string file = entry.path().filename().string();
+    if (file.starts_with("libOrrin") && file.ends_with(".so")) {
+      CopyInto(entry.path(), game);
     }
   }
   CopyInto(bin / "GameSdk.ui", game);

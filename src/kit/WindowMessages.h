@@ -50,10 +50,11 @@ inline constexpr WPARAM SC_RESTORE = 0xF120;
 inline constexpr LRESULT HTCLIENT = 1;
 inline constexpr LRESULT HTCAPTION = 2;
 
-// Virtual keys the kit's controls react to.
+// Virtual keys the kit's controls react to, and the ones a display backend posts.
 inline constexpr WPARAM VK_BACK = 0x08;
 inline constexpr WPARAM VK_TAB = 0x09;
 inline constexpr WPARAM VK_RETURN = 0x0D;
+inline constexpr WPARAM VK_ESCAPE = 0x1B;
 inline constexpr WPARAM VK_SPACE = 0x20;
 
 // Window styles.

@@ -30,8 +30,6 @@ struct EntryMirror::Link {
 
 namespace {
 
-constexpr WPARAM kEscapeKey = 0x1B;  // VK_ESCAPE
-
 std::string Utf8(std::wstring_view text) { return base::WideToUtf8(text); }
 std::wstring Wide(const char* text) { return base::Utf8ToWide(text != nullptr ? text : ""); }
 
@@ -159,7 +157,7 @@ gboolean EntryMirror::OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer
     return TRUE;
   }
   if (event->keyval == GDK_KEY_Escape) {
-    PostMessageW(link->hwnd, WM_KEYDOWN, kEscapeKey, 0);
+    PostMessageW(link->hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
     return TRUE;
   }
   return FALSE;

@@ -18,7 +18,6 @@ namespace orrin::kit::gtk {
 namespace {
 
 constexpr WPARAM kLeftButtonDown = 0x0001;  // MK_LBUTTON
-constexpr WPARAM kEscapeKey = 0x1B;         // VK_ESCAPE
 
 void PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   PostMessageW(window, message, wParam, lParam);
@@ -83,7 +82,7 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
       PostToWindow(peer->hwnd, WM_CHAR, L'\b', 0);
       return TRUE;
     case GDK_KEY_Escape:
-      PostToWindow(peer->hwnd, WM_KEYDOWN, kEscapeKey, 0);
+      PostToWindow(peer->hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
       return TRUE;
     case GDK_KEY_space:
       PostToWindow(peer->hwnd, WM_KEYDOWN, VK_SPACE, 0);
