@@ -36,6 +36,18 @@ namespace {
 std::atomic<CGameSDKMgr*> g_manager{nullptr};
 std::atomic<int32_t> g_guard{0};  // 0 free, 1 taken by a creation or release
 
+// Where the skin named by the game is read from: a folder, else a package file; neither when the
+// path names nothing.
+kit::SkinSource SkinSourceAt(const std::string& uiResourcePath) {
+  if (platform::IsDirectory(uiResourcePath)) {
+    return kit::SkinSource{platform::WithTrailingSeparator(uiResourcePath), ""};
+  }
+  if (platform::PathExists(uiResourcePath)) {
+    return kit::SkinSource{"", uiResourcePath};
+  }
+  return kit::SkinSource{};
+}
+
 // The layers are wired and the SDK's windows join the factory once, before any flow runs.
 void InstallWindows() {
   static std::once_flag installed;
@@ -108,6 +120,12 @@ void CGameSDKMgr::ReportInitResult(bool success) {
 void CGameSDKMgr::Initialize(const SdkInitConfig& config) {
   auto& session = session::CSessionMgr::Instance();
   session.sdkInit = false;
+  const std::string uiResourcePath = base::Utf16ToUtf8(base::FromFixedField(config.uiResourcePath));
+  // Where the windows will be real ones, the display starts first, on a thread of its own beside
+  // the rest of the start (its requests included), so the first window opens without waiting.
+  if (kit::UpcomingBackendName() == kit::gtk::kGtkBackendName) {
+    kit::gtk::StartDisplayWarmUp(SkinSourceAt(uiResourcePath));
+  }
 
   GameIdentity identity = IdentityFromRecord(config);
   // The machine identifier names this device to the server.
@@ -140,14 +158,9 @@ void CGameSDKMgr::Initialize(const SdkInitConfig& config) {
   reporter.ReloadParams(session.Statistic());
 
   kit::SetResourceModule(platform::LibraryModuleHandle());
-  if (!RegisterSkin(base::Utf16ToUtf8(base::FromFixedField(config.uiResourcePath)))) {
+  if (!RegisterSkin(uiResourcePath)) {
     ReportInitResult(false);
     return;
-  }
-  // Where the windows will be real ones, the display starts now on a thread of its own, beside
-  // the rest of the start, so the first window opens without waiting for it.
-  if (kit::UpcomingBackendName() == kit::gtk::kGtkBackendName) {
-    kit::gtk::StartDisplayWarmUp(kit::CurrentSkinSource());
   }
   int32_t keyErrno = 1;
   (void)api.GetPublicKey(keyErrno);  // without a key, password fields go out empty and the server refuses
@@ -160,16 +173,17 @@ void CGameSDKMgr::Initialize(const SdkInitConfig& config) {
 
 // A folder becomes the kit's resource folder; an existing file is registered as the skin package.
 bool CGameSDKMgr::RegisterSkin(const std::string& uiResourcePath) {
-  if (platform::IsDirectory(uiResourcePath)) {
-    kit::SetResourceFolder(platform::WithTrailingSeparator(uiResourcePath));
+  const kit::SkinSource skin = SkinSourceAt(uiResourcePath);
+  if (!skin.folder.empty()) {
+    kit::SetResourceFolder(skin.folder);
     return true;
   }
-  if (!platform::PathExists(uiResourcePath)) {
+  if (skin.packagePath.empty()) {
     SDK_LOG_ERROR("UI resource path not found: %s", uiResourcePath.c_str());
     stats::StaticWrapper::Instance().Report(L"SdkUiPathNotExist", base::Utf8ToWide(uiResourcePath));
     return false;
   }
-  kit::SetResourcePackage(uiResourcePath);
+  kit::SetResourcePackage(skin.packagePath);
   return true;
 }
 

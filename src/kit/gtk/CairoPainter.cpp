@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -22,6 +23,9 @@ double Channel(uint32_t argb, int shift) { return static_cast<double>((argb >> s
 void SetColor(cairo_t* cr, uint32_t argb) {
   cairo_set_source_rgba(cr, Channel(argb, 16), Channel(argb, 8), Channel(argb, 0), Channel(argb, 24));
 }
+
+// Set by the first paint of a window: the font warm-up gives way to it.
+std::atomic<bool> g_windowPainting{false};
 
 // Decoded images by the fingerprint of their bytes; a skin has a few dozen small images, so they
 // stay for the life of the process. Decoding is the expensive part of drawing an image.
@@ -86,7 +90,7 @@ RECT SourceOf(cairo_surface_t* surface, const RECT& source) {
 }
 
 // Latin letters, digits, punctuation and Chinese characters common in the skin's texts, on two
-// lines: what WarmFonts lays out and draws in each font.
+// lines: what WarmFonts lays out in each font.
 constexpr std::wstring_view kWarmSample =
     L"AaBbCcDdEeGgHhMmNnOoPpQqRrSsWwXxYyZz 0123456789 .,:;!?@#%&*()+-_/\n"
     L"账号密码登录注册游客忘记其他方式我已阅读并同意用户协议和隐私政策确定取消手机验证码实名认证，。？！：《》（）";
@@ -102,7 +106,11 @@ SurfacePtr MakeFrame(int width, int height, int scale) {
 }
 
 CairoPainter::CairoPainter(SurfacePtr frame, std::function<void(SurfacePtr)> finished)
-    : frame_(std::move(frame)), cr_(cairo_create(frame_.get())), finished_(std::move(finished)) {}
+    : frame_(std::move(frame)), cr_(cairo_create(frame_.get())), finished_(std::move(finished)) {
+  if (finished_) {
+    g_windowPainting.store(true, std::memory_order_relaxed);
+  }
+}
 
 CairoPainter::~CairoPainter() {
   cairo_destroy(cr_);
@@ -213,11 +221,11 @@ SIZE MeasureTextWithPango(std::wstring_view text, const FontInfo& font) {
 }
 
 void WarmFonts(std::span<const FontInfo> fonts) {
-  const RECT area{0, 0, 1024, 128};
-  CairoPainter painter(MakeFrame(Width(area), Height(area), 1), nullptr);
   for (const FontInfo& font : fonts) {
+    if (g_windowPainting.load(std::memory_order_relaxed)) {
+      return;  // a window paints: from now on it loads what it needs, without competing
+    }
     (void)MeasureTextWithPango(kWarmSample, font);
-    painter.DrawText(area, kWarmSample, font, 0xFF000000u, 0);
   }
 }
 

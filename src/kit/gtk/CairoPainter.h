@@ -30,7 +30,8 @@ using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
 
 class CairoPainter final : public IPainter {
  public:
-  // Draws into `frame`; `finished` receives the frame when the painter goes (the paint is done).
+  // Draws into `frame`; `finished` receives the frame when the painter goes (the paint is done). A
+  // painter with `finished` paints a window, and its start ends the font warm-up (WarmFonts).
   CairoPainter(SurfacePtr frame, std::function<void(SurfacePtr)> finished);
   ~CairoPainter() override;
   CairoPainter(const CairoPainter&) = delete;
@@ -50,10 +51,11 @@ class CairoPainter final : public IPainter {
 // Extent of `text` as DrawText draws it on one line per '\n'-separated part.
 [[nodiscard]] SIZE MeasureTextWithPango(std::wstring_view text, const FontInfo& font);
 
-// Measures and draws (into a scratch frame) a sample of Latin letters, digits and common Chinese
-// characters in each of `fonts`, so that the first paint using them finds each font resolved, its
-// faces loaded and its glyphs ready. For a background thread at start-up; any thread may call it,
-// beside painting.
+// Lays out a sample of Latin letters, digits and common Chinese characters in each of `fonts`, so
+// that the first paint using them finds each font resolved and its faces and shaping loaded. For a
+// background thread at start-up; any thread may call it. It stops once a window's paint has begun
+// (the text cache has one lock): the paint then loads the rest of what it needs, and only the
+// glyphs it shows are drawn.
 void WarmFonts(std::span<const FontInfo> fonts);
 
 // Writes a surface as PNG; false on failure.

@@ -41,30 +41,7 @@ GtkBackend::~GtkBackend() {
   g_newestBackend.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
 
-SIZE GtkBackend::ScreenSize() const {
-  {
-    base::MutexLock lock(state_->mutex);
-    if (state_->screen) {
-      return *state_->screen;
-    }
-  }
-  SIZE size{1920, 1080};
-  display_.Invoke([&size] {
-    GdkDisplay* gdk = gdk_display_get_default();
-    GdkMonitor* monitor = gdk != nullptr ? gdk_display_get_primary_monitor(gdk) : nullptr;
-    if (monitor == nullptr && gdk != nullptr && gdk_display_get_n_monitors(gdk) > 0) {
-      monitor = gdk_display_get_monitor(gdk, 0);
-    }
-    if (monitor != nullptr) {
-      GdkRectangle area{};
-      gdk_monitor_get_geometry(monitor, &area);
-      size = SIZE{area.width, area.height};
-    }
-  });
-  base::MutexLock lock(state_->mutex);
-  state_->screen = size;
-  return size;
-}
+SIZE GtkBackend::ScreenSize() const { return display_.ScreenSize(); }
 
 void GtkBackend::WindowCreated(HWND window) {
   const auto info = GetWindowInfo(window);

@@ -4,9 +4,7 @@
 // GtkBackend::State().
 
 #include <memory>
-#include <optional>
 
-#include "base/Mutex.h"
 #include "kit/WindowTypes.h"
 #include "kit/gtk/MessageBoxes.h"
 #include "kit/gtk/WindowPeer.h"
@@ -23,9 +21,6 @@ struct GtkBackendState {
   // backend has gone.
   const std::shared_ptr<PeerTable> peers = std::make_shared<PeerTable>();
   MessageBoxes boxes;
-
-  base::Mutex mutex;
-  std::optional<SIZE> screen ORRIN_GUARDED_BY(mutex);  // asked of the display once
 };
 
 }  // namespace orrin::kit::gtk

@@ -20,6 +20,22 @@ namespace orrin::kit::gtk {
 namespace {
 
 std::thread::id g_displayThreadId;  // written once before Open returns the display
+SIZE g_screenSize{1920, 1080};      // written once before Open returns the display
+
+SIZE MeasureScreen() {
+  SIZE size = g_screenSize;
+  GdkDisplay* gdk = gdk_display_get_default();
+  GdkMonitor* monitor = gdk != nullptr ? gdk_display_get_primary_monitor(gdk) : nullptr;
+  if (monitor == nullptr && gdk != nullptr && gdk_display_get_n_monitors(gdk) > 0) {
+    monitor = gdk_display_get_monitor(gdk, 0);
+  }
+  if (monitor != nullptr) {
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area);
+    size = SIZE{area.width, area.height};
+  }
+  return size;
+}
 
 // Work handed to the display thread waits here, in order; each idle source runs the oldest. The
 // hand-over goes through this mutex rather than only through GLib's main context, whose own locking
@@ -73,11 +89,13 @@ bool GtkDisplay::Start() {
   // shut down and start again.
   std::thread([&] {
     const bool ok = gtk_init_check(nullptr, nullptr) != FALSE;
+    const SIZE screen = ok ? MeasureScreen() : g_screenSize;
     {
       // Notified under the lock: Start's frame, which holds the condition variable, may end as soon
       // as the lock is free.
       std::lock_guard guard(mutex);
       g_displayThreadId = std::this_thread::get_id();
+      g_screenSize = screen;
       opened = ok;
       answered = true;
       started.notify_one();
@@ -133,6 +151,8 @@ void GtkDisplay::Post(std::function<void()> work) {
   }
   g_idle_add_full(G_PRIORITY_DEFAULT, RunPostedWork, nullptr, nullptr);
 }
+
+SIZE GtkDisplay::ScreenSize() const { return g_screenSize; }
 
 bool GtkDisplay::OnDisplayThread() const {
   return std::this_thread::get_id() == g_displayThreadId;

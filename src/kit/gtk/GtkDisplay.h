@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "kit/WindowTypes.h"
+
 namespace orrin::kit::gtk {
 
 class GtkDisplay {
@@ -23,6 +25,10 @@ class GtkDisplay {
   void Invoke(const std::function<void()>& work);
   // Queues `work` for the display thread, in order with the other posted and invoked work.
   void Post(std::function<void()> work);
+
+  // The size of the primary monitor (else the first one), measured as GTK started: asking the
+  // display thread later would wait behind whatever it is building.
+  [[nodiscard]] SIZE ScreenSize() const;
 
   [[nodiscard]] bool OnDisplayThread() const;
   // Stops the process, with an ERROR log line naming `operation`, when called off the display

@@ -1,8 +1,12 @@
 #include "kit/gtk/GtkDisplayModule.h"
 
+#include <system_error>
+#include <thread>
+
 #include "kit/gtk/CairoPainter.h"
 #include "kit/gtk/GtkBackend.h"
 #include "kit/gtk/GtkDisplay.h"
+#include "kit/gtk/WindowPeer.h"
 
 namespace orrin::kit::gtk {
 
@@ -19,11 +23,24 @@ class GtkDisplayProvider final : public IDisplayModule {
   }
 
   bool WarmUp(std::span<const FontInfo> fonts) override {
-    if (GtkDisplay::Open() == nullptr) {
-      return false;  // said by Open; windows stay headless
+    // The fonts need no display: they are readied on a thread of their own while GTK starts, and
+    // the display thread then readies GTK's widgets.
+    std::thread fontWarmer;
+    try {
+      fontWarmer = std::thread([fonts] { WarmFonts(fonts); });
+    } catch (const std::system_error&) {
+      // No thread to spare: the fonts are readied after GTK's start.
     }
-    WarmFonts(fonts);
-    return true;
+    GtkDisplay* display = GtkDisplay::Open();
+    if (display != nullptr) {
+      display->Post(&WarmPeerWidgets);
+    }
+    if (fontWarmer.joinable()) {
+      fontWarmer.join();
+    } else if (display != nullptr) {
+      WarmFonts(fonts);
+    }
+    return display != nullptr;  // without a display, said by Open; windows stay headless
   }
 };
 

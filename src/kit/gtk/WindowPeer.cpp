@@ -178,8 +178,17 @@ std::shared_ptr<Peer> PeerTable::Remove(HWND window) {
 
 // --- window peers, display thread --------------------------------------------------------------
 
-void BuildPeer(Peer& peer) {
-  GtkDisplay::CheckDisplayThread("BuildPeer");
+namespace {
+
+// A peer's widgets: an undecorated top-level window holding the drawing area with the layer of
+// native children (GtkFixed) above it.
+struct PeerWidgets {
+  GtkWidget* window = nullptr;
+  GtkWidget* area = nullptr;
+  GtkWidget* layer = nullptr;
+};
+
+PeerWidgets MakePeerWidgets() {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
@@ -200,6 +209,28 @@ void BuildPeer(Peer& peer) {
   // The layer passes the pointer through where it has no child.
   gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), layer, TRUE);
   gtk_container_add(GTK_CONTAINER(window), overlay);
+  return PeerWidgets{window, area, layer};
+}
+
+}  // namespace
+
+void WarmPeerWidgets() {
+  GtkDisplay::CheckDisplayThread("WarmPeerWidgets");
+  const PeerWidgets widgets = MakePeerWidgets();
+  GtkWidget* entry = gtk_entry_new();
+  gtk_fixed_put(GTK_FIXED(widgets.layer), entry, 0, 0);
+  // Realized, never shown: nothing reaches the screen.
+  gtk_widget_realize(widgets.window);
+  gtk_widget_realize(entry);
+  gtk_widget_destroy(widgets.window);
+}
+
+void BuildPeer(Peer& peer) {
+  GtkDisplay::CheckDisplayThread("BuildPeer");
+  const PeerWidgets widgets = MakePeerWidgets();
+  GtkWidget* window = widgets.window;
+  GtkWidget* area = widgets.area;
+  GtkWidget* layer = widgets.layer;
 
   Peer* raw = &peer;
   g_signal_connect(area, "draw", G_CALLBACK(OnDraw), raw);
