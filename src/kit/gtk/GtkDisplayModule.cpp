@@ -1,8 +1,5 @@
 #include "kit/gtk/GtkDisplayModule.h"
 
-#include <system_error>
-#include <thread>
-
 #include "kit/gtk/CairoPainter.h"
 #include "kit/gtk/GtkBackend.h"
 #include "kit/gtk/GtkDisplay.h"
@@ -23,24 +20,14 @@ class GtkDisplayProvider final : public IDisplayModule {
   }
 
   bool WarmUp(std::span<const FontInfo> fonts) override {
-    // The fonts need no display: they are readied on a thread of their own while GTK starts, and
-    // the display thread then readies GTK's widgets.
-    std::thread fontWarmer;
-    try {
-      fontWarmer = std::thread([fonts] { WarmFonts(fonts); });
-    } catch (const std::system_error&) {
-      // No thread to spare: the fonts are readied after GTK's start.
-    }
     GtkDisplay* display = GtkDisplay::Open();
-    if (display != nullptr) {
-      display->Post(&WarmPeerWidgets);
+    if (display == nullptr) {
+      return false;  // said by Open; windows stay headless
     }
-    if (fontWarmer.joinable()) {
-      fontWarmer.join();
-    } else if (display != nullptr) {
-      WarmFonts(fonts);
-    }
-    return display != nullptr;  // without a display, said by Open; windows stay headless
+    // The display thread readies GTK's widgets while this thread readies the fonts.
+    display->Post(&WarmPeerWidgets);
+    WarmFonts(fonts);
+    return true;
   }
 };
 
