@@ -70,7 +70,14 @@ void StyleEntry(GtkWidget* entry, const EntryState& state) {
                           ColorCss(state.background) + "; background-image: none; color: " +
                           ColorCss(state.textColor) + "; font-family: " + family +
                           "; font-size: " + std::to_string(std::max(state.font.size, 1)) + "px; }";
+  // Loading the style again restyles the entry and lays it out anew: only a change is loaded, not
+  // every paint's same style.
+  const auto* loaded = static_cast<const char*>(g_object_get_data(G_OBJECT(entry), "orrin-css-text"));
+  if (loaded != nullptr && css == loaded) {
+    return;
+  }
   gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+  g_object_set_data_full(G_OBJECT(entry), "orrin-css-text", g_strdup(css.c_str()), g_free);
 }
 
 // Window thread: `edit` as its entry should show it.
@@ -195,6 +202,21 @@ void EntryMirror::SetText(GtkWidget* entry, const std::wstring& text) {
   settingText_ = true;
   gtk_entry_set_text(GTK_ENTRY(entry), Utf8(text).c_str());
   settingText_ = false;
+}
+
+void WarmEntry(GtkWidget* layer, const FontInfo& font) {
+  GtkDisplay::CheckDisplayThread("WarmEntry");
+  GtkWidget* entry = gtk_entry_new();
+  gtk_entry_set_has_frame(GTK_ENTRY(entry), FALSE);
+  gtk_fixed_put(GTK_FIXED(layer), entry, 0, 0);
+  EntryState state;
+  state.font = font;
+  StyleEntry(entry, state);
+  gtk_entry_set_text(GTK_ENTRY(entry), "账号密码 Account 123");
+  gtk_widget_realize(entry);
+  int width = 0;
+  int height = 0;
+  pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(entry)), &width, &height);
 }
 
 GtkWidget* EntryMirror::MakeEntry(GtkWidget* layer, const EntryState& state) {

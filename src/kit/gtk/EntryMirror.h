@@ -45,6 +45,12 @@ struct EntryState {
   FontInfo font;
 };
 
+// Puts into `layer` (realized) an entry styled as the mirror styles one in `font`, with a sample of
+// Chinese and Latin text laid out: GTK loads the entry's theme, input method and cursor and the
+// font's faces in its own text path, which the mirror's first entries then find ready. Display
+// thread only.
+void WarmEntry(GtkWidget* layer, const FontInfo& font);
+
 // What each rich edit's text was when the kit and its entry last agreed (the window thread's view).
 struct AgreedTexts;
 

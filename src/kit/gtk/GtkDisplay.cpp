@@ -8,12 +8,10 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "base/CSdkLogger.h"
 #include "base/Mutex.h"
-#include "kit/gtk/CairoPainter.h"
 
 namespace orrin::kit::gtk {
 
@@ -72,22 +70,22 @@ bool DisplayNamed() {
 
 }  // namespace
 
-GtkDisplay* GtkDisplay::Open() {
-  static GtkDisplay* const display = [] {
+GtkDisplay* GtkDisplay::Open(std::function<void()> startWork) {
+  static GtkDisplay* const display = [&startWork] {
     static GtkDisplay instance;
-    return DisplayNamed() && instance.Start() ? &instance : nullptr;
+    return DisplayNamed() && instance.Start(std::move(startWork)) ? &instance : nullptr;
   }();
   return display;
 }
 
-bool GtkDisplay::Start() {
+bool GtkDisplay::Start(std::function<void()> startWork) {
   std::mutex mutex;
   std::condition_variable started;
   bool answered = false;
   bool opened = false;
   // The thread is detached: the main loop runs until the process ends, and GTK offers no way to
   // shut down and start again.
-  std::thread([&] {
+  std::thread([&, startWork = std::move(startWork)] {
     const bool ok = gtk_init_check(nullptr, nullptr) != FALSE;
     const SIZE screen = ok ? MeasureScreen() : g_screenSize;
     {
@@ -101,18 +99,12 @@ bool GtkDisplay::Start() {
       started.notify_one();
     }
     if (ok) {
+      if (startWork) {
+        startWork();  // before the main loop runs anything posted
+      }
       gtk_main();
     }
   }).detach();
-  // Beside GTK's start and the first window's build on the display thread, a short-lived thread
-  // gets fontconfig going and loads the CJK faces and their shaping for Chinese and Latin text, so
-  // the first paint finds them ready instead of loading them itself. It uses only the painter's
-  // text cache, which lives as long as the process, as does this library (never unloaded).
-  try {
-    std::thread([] { (void)MeasureTextWithPango(L"账号登录 Login 123", FontInfo{}); }).detach();
-  } catch (const std::system_error&) {
-    // No thread to spare: the first paint loads the fonts itself.
-  }
   std::unique_lock lock(mutex);
   started.wait(lock, [&] { return answered; });
   if (!opened) {

@@ -16,9 +16,10 @@ namespace orrin::kit::gtk {
 class GtkDisplay {
  public:
   // The display, opened on first use; null when GTK cannot open one (no DISPLAY/WAYLAND_DISPLAY,
-  // or the server refused). The answer of the first call is kept. The first call also starts a
-  // short-lived thread that loads the painter's text fonts while GTK starts.
-  static GtkDisplay* Open();
+  // or the server refused). The answer of the first call is kept. The first call's `startWork`
+  // runs on the display thread once GTK has started, before any posted work (later calls' is
+  // dropped): the warm-up readies GTK's first-window costs there ahead of the first window.
+  static GtkDisplay* Open(std::function<void()> startWork = nullptr);
 
   // Runs `work` on the display thread and returns when it has run; runs it at once when called on
   // the display thread itself.
@@ -40,7 +41,7 @@ class GtkDisplay {
 
  private:
   GtkDisplay() = default;
-  bool Start();
+  bool Start(std::function<void()> startWork);
 };
 
 }  // namespace orrin::kit::gtk

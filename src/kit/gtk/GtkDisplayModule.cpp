@@ -20,12 +20,12 @@ class GtkDisplayProvider final : public IDisplayModule {
   }
 
   bool WarmUp(std::span<const FontInfo> fonts) override {
-    GtkDisplay* display = GtkDisplay::Open();
-    if (display == nullptr) {
+    // Once GTK has started, the display thread readies GTK's widgets, in the fields' font (the
+    // layouts' default, the first they declare), while this thread readies the painter's fonts.
+    const FontInfo entryFont = fonts.empty() ? FontInfo{} : fonts.front();
+    if (GtkDisplay::Open([entryFont] { WarmPeerWidgets(entryFont); }) == nullptr) {
       return false;  // said by Open; windows stay headless
     }
-    // The display thread readies GTK's widgets while this thread readies the fonts.
-    display->Post(&WarmPeerWidgets);
     WarmFonts(fonts);
     return true;
   }

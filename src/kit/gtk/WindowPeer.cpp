@@ -214,14 +214,12 @@ PeerWidgets MakePeerWidgets() {
 
 }  // namespace
 
-void WarmPeerWidgets() {
+void WarmPeerWidgets(const FontInfo& entryFont) {
   GtkDisplay::CheckDisplayThread("WarmPeerWidgets");
   const PeerWidgets widgets = MakePeerWidgets();
-  GtkWidget* entry = gtk_entry_new();
-  gtk_fixed_put(GTK_FIXED(widgets.layer), entry, 0, 0);
   // Realized, never shown: nothing reaches the screen.
   gtk_widget_realize(widgets.window);
-  gtk_widget_realize(entry);
+  WarmEntry(widgets.layer, entryFont);
   gtk_widget_destroy(widgets.window);
 }
 

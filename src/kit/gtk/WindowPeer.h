@@ -66,9 +66,10 @@ class PeerTable {
 
 // Makes the peer's widgets and connects their input. The peer must outlive them (DestroyPeer).
 void BuildPeer(Peer& peer);
-// Makes, realizes and destroys a peer's widgets with an entry, never shown: GTK loads its theme and
-// the entry's input method and cursor on the first window, so the first peer then opens sooner.
-void WarmPeerWidgets();
+// Makes, realizes and destroys a peer's widgets with an entry in `entryFont` (WarmEntry), never
+// shown: GTK loads its theme and the entry's input method, cursor and fonts on the first window,
+// so the first peer then opens sooner.
+void WarmPeerWidgets(const FontInfo& entryFont);
 // Brings the peer to the window's state: title, owner, size, position, visibility, enabling.
 // `peers` finds the peer of the window's owner.
 void ApplyState(Peer& peer, const PeerTable& peers);
