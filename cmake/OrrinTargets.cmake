@@ -18,9 +18,15 @@ function(orrin_warnings target)
   endif()
 endfunction()
 
-# One static library per src/ folder: orrin_library(NAME SOURCES ...).
+# One static library per src/ folder: orrin_library(NAME SOURCES ...). A library under src/ sees
+# its own layer and those below it (OrrinLayers.cmake); one outside src/ sees what it links.
 function(orrin_library name)
   add_library(${name} STATIC ${ARGN})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
+  orrin_current_layer(layer)
+  if(layer)
+    orrin_layer_includes(${name} PUBLIC ${layer})
+  else()
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/include)
+  endif()
   orrin_warnings(${name})
 endfunction()

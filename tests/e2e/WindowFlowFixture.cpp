@@ -1,29 +1,23 @@
-#include "ui/framework/CountdownWindows.h"
-#include "ui/framework/FlowWindows.h"
-#include "session/SessionApi.h"
-#include "ui/framework/RouteAfterLogin.h"
 #include "WindowFlowFixture.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "base/Text.h"
+#include "kit/BrowserTrust.h"
+#include "kit/HeadlessBackend.h"
 #include "net/CGameApi.h"
 #include "net/RsaCrypto.h"
 #include "net/TlsTrust.h"
 #include "session/CSessionMgr.h"
+#include "session/SessionApi.h"
 #include "support/StandInWindow.h"
-#include "ui/framework/CBKWnd.h"
 #include "ui/download/DownloaderWindows.h"
+#include "ui/framework/CBKWnd.h"
+#include "ui/framework/RouteAfterLogin.h"
 #include "ui/login/PasswordLoginWindows.h"
 #include "ui/web/HeadlessPageEngine.h"
 #include "ui/web/WebWindows.h"
-#include "ui/framework/WindowFactory.h"
-#include "kit/BrowserTrust.h"
-#include "kit/HeadlessBackend.h"
-#include "kit/MessageApi.h"
-#include "kit/SkinResources.h"
-#include "kit/WindowApi.h"
 
 namespace orrin::ui::e2e {
 
@@ -35,20 +29,6 @@ constexpr orrin::test::StandIn kStandIns[] = {
     {WndKind::AccountSettings, L"AccountSetting", L"AccountSetting.xml"},
     {WndKind::DownloadWnd, L"download_login", L"download_login.xml"},
 };
-
-void ResetSession(const std::string& settingsPath, QVRGameSDK::IQvrSdkListener* listener) {
-  auto& session = session::CSessionMgr::Instance();
-  session.StopHeartbeat();
-  session.ResetUserData();
-  session.mode = session::SessionMode::Login;
-  ui::FlowWindows::Instance().downloaderChild = nullptr;
-  ui::FlowWindows::Instance().backgroundWnd = nullptr;
-  session.SetSettingsPath(std::wstring(settingsPath.begin(), settingsPath.end()));
-  session.AttachHost(listener);
-  // As the library wires them at start.
-  ui::SetBackgroundWindowRunner(&RunBackgroundWindow);
-  session.countdownListener = &NotifyCountdownWindows;
-}
 
 }  // namespace
 
@@ -82,16 +62,11 @@ LoginFlow::LoginFlow(session::SessionMode mode, WndKind kind, kit::LPARAM argume
       }) {}
 
 void WindowFlowTest::SetUp() {
-  AccountServerTest::SetUp();
-  installedClock_ = std::make_unique<platform::ScopedClock>(clock_);
+  SdkWindowsTest::SetUp();
   installedShell_ = std::make_unique<platform::ScopedShell>(shell_);
   installedHostFolder_ = std::make_unique<platform::ScopedHostFolder>(hostFolder_.Path() + "/");
-  stats::StaticWrapper::Instance().SetSink(&reports_);
-  ResetSession(settings_.File("Config.ini"), &listener_);
-  kit::SetResourceFolder(ORRIN_SKIN_FOLDER);
   RegisterPasswordLoginWindows();
   orrin::test::RegisterStandIns(kStandIns);
-  UseServer();
   int32_t errnoValue = 1;
   ASSERT_TRUE(session::SessionApi::Instance().GetPublicKey(errnoValue));
   ASSERT_EQ(errnoValue, 0);
@@ -100,18 +75,9 @@ void WindowFlowTest::SetUp() {
 }
 
 void WindowFlowTest::TearDown() {
-  flow_.reset();
-  for (int kind = 1; kind <= 18; ++kind) {
-    UnregisterWindowKind(static_cast<WndKind>(kind));
-  }
-  EXPECT_TRUE(driver_.PumpUntilIdle());
-  EXPECT_TRUE(kit::EnumerateWindows().empty()) << "windows left behind";
-  ResetSession(settings_.File("Config.ini"), nullptr);
-  stats::StaticWrapper::Instance().SetSink(nullptr);
+  SdkWindowsTest::TearDown();
   installedHostFolder_.reset();
   installedShell_.reset();
-  installedClock_.reset();
-  AccountServerTest::TearDown();
 }
 
 HWND WindowFlowTest::Open(session::SessionMode mode, WndKind kind, const std::wstring& className,

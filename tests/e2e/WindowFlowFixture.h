@@ -1,13 +1,10 @@
 #pragma once
-// What the tests that drive the SDK's windows through a flow share (the login and registration
-// windows, and the account, downloader and web windows whose fixtures build on this one): the
-// account server (one per suite), the real skin folder, the virtual clock and the kit's test
-// driver, a recording shell for the agreement pages, stand-in windows for the kinds these windows
-// lead to, and a flow run on a thread of its own the way a page opener runs it.
+// What the tests that drive the login and registration windows through a flow share (and the
+// account, downloader and web windows whose fixtures build on this one), on top of the shared
+// window fixture (server, skin, virtual clock, driver, listener, statistics): a recording shell for
+// the agreement pages, the host's folder, stand-in windows for the kinds these windows lead to, the
+// server's public key fetched, and a flow run on a thread of its own the way a page opener runs it.
 
-#include <gtest/gtest.h>
-
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -16,17 +13,12 @@
 
 #include "platform/ProgramFolders.h"
 #include "platform/Shell.h"
-#include "platform/VirtualClock.h"
 #include "session/UserInfo.h"
-#include "stats/StaticWrapper.h"
-#include "support/AccountServerFixture.h"
 #include "support/FlowThread.h"
-#include "support/RecordingListener.h"
-#include "support/RecordingSink.h"
+#include "support/SdkWindowsFixture.h"
 #include "support/TempDir.h"
 #include "ui/framework/CWndBaseVirtual.h"
 #include "ui/framework/WndKindTitle.h"
-#include "kit/testing/TestDriver.h"
 
 namespace orrin::ui::e2e {
 
@@ -72,7 +64,7 @@ struct ShownTip {
   kit::RECT rect{};
 };
 
-class WindowFlowTest : public orrin::test::AccountServerTest {
+class WindowFlowTest : public orrin::test::SdkWindowsTest {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -107,18 +99,11 @@ class WindowFlowTest : public orrin::test::AccountServerTest {
   [[nodiscard]] bool Visible(const std::wstring& className);
   [[nodiscard]] HWND TipOf(HWND window) const;
 
-  platform::VirtualClock clock_;
-  std::unique_ptr<platform::ScopedClock> installedClock_;
-  kit::TestDriver driver_{&clock_, 10s};
   RecordingShell shell_;
   std::unique_ptr<platform::ScopedShell> installedShell_;
-  orrin::test::RecordingSink reports_;
-  orrin::test::RecordingListener listener_;
-  orrin::test::TempDir settings_;
   // The host executable's folder as the windows see it (the captcha picture is stored there).
   orrin::test::TempDir hostFolder_;
   std::unique_ptr<platform::ScopedHostFolder> installedHostFolder_;
-  std::unique_ptr<LoginFlow> flow_;
 };
 
 }  // namespace orrin::ui::e2e

@@ -20,7 +20,7 @@ class AntiAddictionTest : public ComplianceWindowsTest {
   std::wstring ShownTexts(HWND dialog) {
     std::wstring shown;
     for (const wchar_t* name : {L"can_not_play", L"not_play_time", L"pay_tips"}) {
-      const auto control = driver_->ReadControl(dialog, name);
+      const auto control = driver_.ReadControl(dialog, name);
       if (control && control->visible) {
         shown += shown.empty() ? name : std::wstring(L"+") + name;
       }
@@ -49,7 +49,7 @@ TEST_F(AntiAddictionTest, ThePlayDialogShowsTheTextForTheAge) {
     const HWND dialog = Open(WndKind::AntiAddictionPlay);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(ShownTexts(dialog), c.shown);
-    const auto info = driver_->ReadWindow(dialog);
+    const auto info = driver_.ReadWindow(dialog);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->title, L"AntiAddictionPlay");
     CloseFlow();
@@ -63,7 +63,7 @@ TEST_F(AntiAddictionTest, ThePayDialogShowsThePaymentText) {
   EXPECT_EQ(ShownTexts(dialog), L"pay_tips");
   EXPECT_GE(reports_.Count("Open_CanNotPay"), 1);
   EXPECT_EQ(reports_.Count("Open_CanNotPlay"), 0);
-  EXPECT_EQ(driver_->ReadWindow(dialog)->title, L"AntiAddictionPay");
+  EXPECT_EQ(driver_.ReadWindow(dialog)->title, L"AntiAddictionPay");
   CloseFlow();
 }
 
@@ -71,17 +71,17 @@ TEST_F(AntiAddictionTest, EveryShowReadsTheAgeAgainAndReportsAgain) {
   session_.EditUser([&](net::UserInfo& user) { user.age = 11; });
   const HWND dialog = Open(WndKind::AntiAddictionPlay);
   ASSERT_NE(dialog, nullptr);
-  ASSERT_TRUE(driver_->PumpUntilIdle());
+  ASSERT_TRUE(driver_.PumpUntilIdle());
   const int opened = reports_.Count("Open_CanNotPlay");
   EXPECT_EQ(opened, 2) << "one at initialisation, one at the first show";
   EXPECT_EQ(ShownTexts(dialog), L"can_not_play");
 
   PostSwitch(WndKind::NormalLogin);
-  ASSERT_NE(driver_->WaitForWindow(L"login_normal"), nullptr);
+  ASSERT_NE(driver_.WaitForWindow(L"login_normal"), nullptr);
   session_.EditUser([&](net::UserInfo& user) { user.age = 12; });  // the flow's thread is idle in its loop
   PostSwitch(WndKind::AntiAddictionPlay);
-  ASSERT_EQ(driver_->WaitForWindow(L"login_AntiAddiction"), dialog) << "the same dialog is shown again";
-  ASSERT_TRUE(driver_->PumpUntilIdle());
+  ASSERT_EQ(driver_.WaitForWindow(L"login_AntiAddiction"), dialog) << "the same dialog is shown again";
+  ASSERT_TRUE(driver_.PumpUntilIdle());
   EXPECT_EQ(ShownTexts(dialog), L"not_play_time");
   EXPECT_EQ(reports_.Count("Open_CanNotPlay"), opened + 1);
   CloseFlow();
@@ -93,7 +93,7 @@ TEST_F(AntiAddictionTest, BothButtonsOfThePayDialogEndTheFlow) {
     session_.mode = SessionMode::PayPage;
     const HWND dialog = Open(WndKind::AntiAddictionPay);
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(driver_->Click(dialog, button));
+    ASSERT_TRUE(driver_.Click(dialog, button));
     ASSERT_TRUE(FlowEnds()) << "every window of the flow closes";
     EXPECT_TRUE(kit::EnumerateWindows().empty());
   }
@@ -122,12 +122,12 @@ TEST_F(AntiAddictionTest, ThePlayDialogsButtonsLeadToTheWindowOfTheMode) {
     session_.EditUser([&](net::UserInfo& user) { user.age = 12; });
     const HWND dialog = Open(WndKind::AntiAddictionPlay);
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(driver_->Click(dialog, c.button));
-    ASSERT_TRUE(driver_->PumpUntilIdle());
+    ASSERT_TRUE(driver_.Click(dialog, c.button));
+    ASSERT_TRUE(driver_.PumpUntilIdle());
     if (c.next == nullptr) {
       EXPECT_TRUE(IsShown(dialog));
     } else {
-      EXPECT_NE(driver_->WaitForWindow(c.next), nullptr);
+      EXPECT_NE(driver_.WaitForWindow(c.next), nullptr);
       EXPECT_FALSE(IsShown(dialog));
     }
     EXPECT_FALSE(flow_->Ended()) << "the play dialog never ends the flow";
@@ -158,15 +158,15 @@ TEST_F(AntiAddictionTest, APlayDialogWithoutABackgroundWindowRunsANewFlowForItsT
         },
         L"login_AntiAddiction");
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(driver_->Click(dialog, L"Confirm_btn"));
+    ASSERT_TRUE(driver_.Click(dialog, L"Confirm_btn"));
     if (c.next != nullptr) {
-      const HWND next = driver_->WaitForWindow(c.next);
+      const HWND next = driver_.WaitForWindow(c.next);
       ASSERT_NE(next, nullptr);
       EXPECT_NE(Background(), nullptr) << "a new flow of its own";
       kit::PostMessageW(Background(), kit::WM_CLOSE, 0, 0);
-      ASSERT_TRUE(driver_->WaitForWindowGone(next));
+      ASSERT_TRUE(driver_.WaitForWindowGone(next));
     } else {
-      ASSERT_TRUE(driver_->PumpUntilIdle());
+      ASSERT_TRUE(driver_.PumpUntilIdle());
       EXPECT_EQ(Background(), nullptr);
     }
     EXPECT_TRUE(IsShown(dialog));

@@ -23,6 +23,9 @@ platform::WallTime At(year_month_day date) { return platform::WallTime{sys_days{
 
 class CalendarTest : public ComplianceWindowsTest {
  protected:
+  CalendarTest() = default;
+  explicit CalendarTest(platform::WallTime wallStart) : ComplianceWindowsTest(wallStart) {}
+
   HWND Open() { return StartFlow(WndKind::Calendar, L"Calendar"); }
 
   void CloseFlow() {
@@ -33,7 +36,7 @@ class CalendarTest : public ComplianceWindowsTest {
   // The cells of the column of `weekday`, in order.
   std::vector<kit::ControlState> Column(HWND window, int weekday) {
     const std::wstring name = L"Week" + std::to_wstring(weekday) + L"Day";
-    const auto tree = driver_->ReadTree(window);
+    const auto tree = driver_.ReadTree(window);
     for (size_t index = 0; index < tree.size(); ++index) {
       if (tree[index].name != name) {
         continue;
@@ -69,7 +72,7 @@ TEST_F(CalendarTest, TheMonthOfTheClockIsDrawnWithItsHolidays) {
   Server().InjectBodyFor("/sdk/holidays", kJuneHolidays);
   const HWND window = Open();
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(driver_->ReadControl(window, L"Year_Month")->text, L"2024年6月 ");
+  EXPECT_EQ(driver_.ReadControl(window, L"Year_Month")->text, L"2024年6月 ");
   EXPECT_EQ(reports_.Count("Open_CCalendar"), 1);
   const auto sent = RequestsTo("/sdk/holidays");
   ASSERT_EQ(sent.size(), 1u);
@@ -110,45 +113,57 @@ TEST_F(CalendarTest, TheMonthOfTheClockIsDrawnWithItsHolidays) {
   CloseFlow();
 }
 
-TEST_F(CalendarTest, MonthsStartingOnEachKindOfDay) {
-  struct Case {
-    year_month_day date;
-    const wchar_t* title;
-    int days;
-    int firstWeekday;  // the column of day 1
-    int blanks;        // one in each column from Monday on
-  };
-  const Case cases[] = {
-      {2024y / September / 15, L"2024年9月 ", 30, 0, 6},  // begins on a Sunday
-      {2024y / January / 31, L"2024年1月 ", 31, 1, 0},    // begins on a Monday
-      {2024y / February / 29, L"2024年2月 ", 29, 4, 3},
-      {2100y / February / 1, L"2100年2月 ", 28, 1, 0},
-      {2000y / February / 28, L"2000年2月 ", 29, 2, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(base::WideToUtf8(c.title));
-    UseWallStart(At(c.date));
-    const HWND window = Open();
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(driver_->ReadControl(window, L"Year_Month")->text, c.title);
-    const auto grid = Grid(window);
-    EXPECT_EQ(DayCells(grid), c.days);
-    int blanks = 0;
-    for (int weekday = 0; weekday < 7; ++weekday) {
-      const auto& column = grid[static_cast<size_t>(weekday)];
-      const bool blankOnTop = !column.empty() && column.front().empty();
-      const bool expectBlank = weekday >= 1 && weekday <= c.blanks;
-      EXPECT_EQ(blankOnTop, expectBlank) << "weekday " << weekday;
-      blanks += static_cast<int>(std::count(column.begin(), column.end(), L""));
-    }
-    EXPECT_EQ(blanks, c.blanks);
-    ASSERT_FALSE(grid[static_cast<size_t>(c.firstWeekday)].empty());
-    EXPECT_EQ(grid[static_cast<size_t>(c.firstWeekday)].back().empty() ? L"" : L"x", L"x");
-    const auto& firstColumn = grid[static_cast<size_t>(c.firstWeekday)];
-    EXPECT_NE(std::find(firstColumn.begin(), firstColumn.end(), L"1"), firstColumn.end());
-    CloseFlow();
+// A month the clock's date lies in, and what its grid shows.
+struct MonthCase {
+  const char* name;
+  year_month_day date;
+  const wchar_t* title;
+  int days;
+  int firstWeekday;  // the column of day 1
+  int blanks;        // one in each column from Monday on
+};
+
+constexpr MonthCase kMonths[] = {
+    {"September2024", 2024y / September / 15, L"2024年9月 ", 30, 0, 6},  // begins on a Sunday
+    {"January2024", 2024y / January / 31, L"2024年1月 ", 31, 1, 0},    // begins on a Monday
+    {"February2024", 2024y / February / 29, L"2024年2月 ", 29, 4, 3},
+    {"February2100", 2100y / February / 1, L"2100年2月 ", 28, 1, 0},
+    {"February2000", 2000y / February / 28, L"2000年2月 ", 29, 2, 1},
+};
+
+// The calendar on a clock that starts on the case's date.
+class CalendarMonthTest : public CalendarTest, public ::testing::WithParamInterface<MonthCase> {
+ protected:
+  CalendarMonthTest() : CalendarTest(At(GetParam().date)) {}
+};
+
+TEST_P(CalendarMonthTest, MonthsStartingOnEachKindOfDay) {
+  const MonthCase& c = GetParam();
+  const HWND window = Open();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(driver_.ReadControl(window, L"Year_Month")->text, c.title);
+  const auto grid = Grid(window);
+  EXPECT_EQ(DayCells(grid), c.days);
+  int blanks = 0;
+  for (int weekday = 0; weekday < 7; ++weekday) {
+    const auto& column = grid[static_cast<size_t>(weekday)];
+    const bool blankOnTop = !column.empty() && column.front().empty();
+    const bool expectBlank = weekday >= 1 && weekday <= c.blanks;
+    EXPECT_EQ(blankOnTop, expectBlank) << "weekday " << weekday;
+    blanks += static_cast<int>(std::count(column.begin(), column.end(), L""));
   }
+  EXPECT_EQ(blanks, c.blanks);
+  ASSERT_FALSE(grid[static_cast<size_t>(c.firstWeekday)].empty());
+  EXPECT_EQ(grid[static_cast<size_t>(c.firstWeekday)].back().empty() ? L"" : L"x", L"x");
+  const auto& firstColumn = grid[static_cast<size_t>(c.firstWeekday)];
+  EXPECT_NE(std::find(firstColumn.begin(), firstColumn.end(), L"1"), firstColumn.end());
+  CloseFlow();
 }
+
+void PrintTo(const MonthCase& month, std::ostream* out) { *out << month.name; }
+
+INSTANTIATE_TEST_SUITE_P(EachFirstWeekday, CalendarMonthTest, ::testing::ValuesIn(kMonths),
+                         [](const ::testing::TestParamInfo<MonthCase>& month) { return month.param.name; });
 
 TEST_F(CalendarTest, AFailedHolidayRequestLeavesTheMonthUnmarked) {
   struct Case {
@@ -165,7 +180,7 @@ TEST_F(CalendarTest, AFailedHolidayRequestLeavesTheMonthUnmarked) {
     c.arrange();
     const HWND window = Open();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(driver_->ReadControl(window, L"Year_Month")->text, L"2024年6月 ");
+    EXPECT_EQ(driver_.ReadControl(window, L"Year_Month")->text, L"2024年6月 ");
     EXPECT_EQ(DayCells(Grid(window)), 30);
     for (int weekday = 0; weekday < 7; ++weekday) {
       for (const auto& cell : Column(window, weekday)) {
@@ -182,13 +197,13 @@ TEST_F(CalendarTest, BothButtonsLeadToTheAccountSettingsAndTheMonthStaysOnReopen
   ASSERT_NE(window, nullptr);
   for (const wchar_t* button : {L"OK_btn", L"close_btn"}) {
     SCOPED_TRACE(base::WideToUtf8(button));
-    ASSERT_TRUE(driver_->Click(window, button));
-    ASSERT_NE(driver_->WaitForWindow(L"AccountSetting"), nullptr);
+    ASSERT_TRUE(driver_.Click(window, button));
+    ASSERT_NE(driver_.WaitForWindow(L"AccountSetting"), nullptr);
     EXPECT_FALSE(IsShown(window));
-    ASSERT_TRUE(driver_->AdvanceClock(hours{24 * 31}));  // into July
+    ASSERT_TRUE(driver_.AdvanceClock(hours{24 * 31}));  // into July
     PostSwitch(WndKind::Calendar);
-    ASSERT_EQ(driver_->WaitForWindow(L"Calendar"), window);
-    EXPECT_EQ(driver_->ReadControl(window, L"Year_Month")->text, L"2024年6月 ");
+    ASSERT_EQ(driver_.WaitForWindow(L"Calendar"), window);
+    EXPECT_EQ(driver_.ReadControl(window, L"Year_Month")->text, L"2024年6月 ");
     EXPECT_EQ(DayCells(Grid(window)), 30) << "the grid is not drawn twice";
   }
   EXPECT_EQ(RequestsTo("/sdk/holidays").size(), 1u);

@@ -39,23 +39,23 @@ class RealAuthenticationTest : public ComplianceWindowsTest {
   HWND Open() { return StartFlow(WndKind::Authentication, L"RealAuthentication"); }
 
   void Fill(HWND window, std::wstring_view name, std::wstring_view number) {
-    ASSERT_TRUE(driver_->Type(window, L"NameEdit", name));
-    ASSERT_TRUE(driver_->Type(window, L"IDCardEdit", number));
+    ASSERT_TRUE(driver_.Type(window, L"NameEdit", name));
+    ASSERT_TRUE(driver_.Type(window, L"IDCardEdit", number));
   }
 };
 
 TEST_F(RealAuthenticationTest, FieldsAreSetUpAndTheOpeningIsReported) {
   const HWND window = Open();
   ASSERT_NE(window, nullptr);
-  const auto name = driver_->ReadControl(window, L"NameEdit");
-  const auto number = driver_->ReadControl(window, L"IDCardEdit");
+  const auto name = driver_.ReadControl(window, L"NameEdit");
+  const auto number = driver_.ReadControl(window, L"IDCardEdit");
   ASSERT_TRUE(name && number);
   EXPECT_EQ(name->limit, 200);
   EXPECT_FALSE(name->wantTab);
   EXPECT_EQ(number->limit, 30);
   EXPECT_TRUE(number->wantTab);
   EXPECT_EQ(reports_.Count("Open_CRealAuthentication"), 1);
-  const auto info = driver_->ReadWindow(window);
+  const auto info = driver_.ReadWindow(window);
   ASSERT_TRUE(info);
   EXPECT_EQ(info->title, L"Authentication");
 }
@@ -63,8 +63,8 @@ TEST_F(RealAuthenticationTest, FieldsAreSetUpAndTheOpeningIsReported) {
 TEST_F(RealAuthenticationTest, TheIdentityFieldTakesThirtyCharactersAtMost) {
   const HWND window = Open();
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(driver_->Type(window, L"IDCardEdit", std::wstring(35, L'7')));
-  EXPECT_EQ(driver_->ReadControl(window, L"IDCardEdit")->text, std::wstring(30, L'7'));
+  ASSERT_TRUE(driver_.Type(window, L"IDCardEdit", std::wstring(35, L'7')));
+  EXPECT_EQ(driver_.ReadControl(window, L"IDCardEdit")->text, std::wstring(30, L'7'));
 }
 
 TEST_F(RealAuthenticationTest, LocalRefusalsInOrderSendNothing) {
@@ -88,7 +88,7 @@ TEST_F(RealAuthenticationTest, LocalRefusalsInOrderSendNothing) {
     SCOPED_TRACE(base::WideToUtf8(std::wstring(c.name) + L" / " + c.number));
     // Clear both fields by typing over a fresh window state: select-all is not a driver action, so
     // each case types into emptied fields through the window thread.
-    ASSERT_TRUE(driver_->RunOnWindowThread(window, [window] {
+    ASSERT_TRUE(driver_.RunOnWindowThread(window, [window] {
       auto* manager = kit::GetWindowPaintManager(window);
       manager->FindControl(L"NameEdit")->SetText(L"");
       manager->FindControl(L"IDCardEdit")->SetText(L"");
@@ -149,7 +149,7 @@ TEST_F(RealAuthenticationTest, AnAdultIsVerifiedAndTheLoginFinishes) {
   const HWND window = Open();
   ASSERT_NE(window, nullptr);
   Fill(window, L"张三", kAdultNumberEndingInX);
-  ASSERT_TRUE(driver_->Click(window, L"Confirm_btn"));
+  ASSERT_TRUE(driver_.Click(window, L"Confirm_btn"));
   ASSERT_TRUE(FlowEnds()) << "an adult who may play ends the flow";
   EXPECT_EQ(listener_.Calls(), std::vector<std::string>{"OnLoginResult(true)"});
   const auto sent = RequestsTo("/account/realname");
@@ -165,7 +165,7 @@ TEST_F(RealAuthenticationTest, ANameOfSpacesOnlyIsSent) {
   const HWND window = Open();
   ASSERT_NE(window, nullptr);
   Fill(window, L"   ", kAdultNumber);
-  ASSERT_TRUE(driver_->Click(window, L"Confirm_btn"));
+  ASSERT_TRUE(driver_.Click(window, L"Confirm_btn"));
   ASSERT_TRUE(FlowEnds());
   const auto sent = RequestsTo("/account/realname");
   ASSERT_EQ(sent.size(), 1u);
@@ -188,12 +188,12 @@ TEST_F(RealAuthenticationTest, AVerifiedMinorOutsidePlayTimeIsShownThePlayDialog
     ASSERT_NE(window, nullptr);
     Fill(window, L"张三", kAdultNumber);
     Server().InjectBodyFor("/account/info", c.info);
-    ASSERT_TRUE(driver_->Click(window, L"Confirm_btn"));
-    const HWND dialog = driver_->WaitForWindow(L"login_AntiAddiction");
+    ASSERT_TRUE(driver_.Click(window, L"Confirm_btn"));
+    const HWND dialog = driver_.WaitForWindow(L"login_AntiAddiction");
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(driver_->ReadControl(dialog, c.shown)->visible);
-    EXPECT_FALSE(driver_->ReadControl(dialog, c.hidden)->visible);
-    EXPECT_FALSE(driver_->ReadControl(dialog, L"pay_tips")->visible);
+    EXPECT_TRUE(driver_.ReadControl(dialog, c.shown)->visible);
+    EXPECT_FALSE(driver_.ReadControl(dialog, c.hidden)->visible);
+    EXPECT_FALSE(driver_.ReadControl(dialog, L"pay_tips")->visible);
     EXPECT_FALSE(IsShown(window));
     EXPECT_TRUE(listener_.Calls().empty()) << "the login has not finished";
     kit::PostMessageW(Background(), kit::WM_CLOSE, 0, 0);
@@ -218,8 +218,8 @@ TEST_F(RealAuthenticationTest, CloseAndReturnGoBackToTheLoginWindowOfTheMode) {
     session_.mode = c.mode;
     const HWND window = Open();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(driver_->Click(window, c.button));
-    const HWND login = driver_->WaitForWindow(c.login);
+    ASSERT_TRUE(driver_.Click(window, c.button));
+    const HWND login = driver_.WaitForWindow(c.login);
     ASSERT_NE(login, nullptr);
     EXPECT_FALSE(IsShown(window));
     kit::PostMessageW(Background(), kit::WM_CLOSE, 0, 0);
@@ -256,10 +256,10 @@ TEST_F(RealAuthenticationTest, TheRoutingOfALoginWithoutWindowsOpensWhatTheUserN
       EXPECT_TRUE(kit::EnumerateWindows().empty());
       continue;
     }
-    const HWND window = driver_->WaitForWindow(c.window);
+    const HWND window = driver_.WaitForWindow(c.window);
     ASSERT_NE(window, nullptr);
     if (c.shownText != nullptr) {
-      EXPECT_TRUE(driver_->ReadControl(window, c.shownText)->visible);
+      EXPECT_TRUE(driver_.ReadControl(window, c.shownText)->visible);
     }
     EXPECT_TRUE(listener_.Calls().empty());
     kit::PostMessageW(Background(), kit::WM_CLOSE, 0, 0);

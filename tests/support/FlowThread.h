@@ -21,7 +21,8 @@ class FlowThread {
   explicit FlowThread(std::function<void()> body);
   // Runs RunBackgroundWindow(host, kind, argument).
   FlowThread(HWND host, ui::WndKind kind, kit::LPARAM argument = 0);
-  ~FlowThread();
+  // Virtual: a fixture owns the flows of its own kinds (a subclass) through this class.
+  virtual ~FlowThread();
   FlowThread(const FlowThread&) = delete;
   FlowThread& operator=(const FlowThread&) = delete;
 
