@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/Mutex.h"
+#include "platform/Mutex.h"
 #include "base/Text.h"
 #include "kit/HeadlessBackend.h"
 #include "kit/IBrowserPeer.h"
@@ -43,7 +43,7 @@ GtkBackend::~GtkBackend() {
 
 SIZE GtkBackend::ScreenSize() const {
   {
-    base::MutexLock lock(state_->mutex);
+    platform::MutexLock lock(state_->mutex);
     if (state_->screen) {
       return *state_->screen;
     }
@@ -61,7 +61,7 @@ SIZE GtkBackend::ScreenSize() const {
       size = SIZE{area.width, area.height};
     }
   });
-  base::MutexLock lock(state_->mutex);
+  platform::MutexLock lock(state_->mutex);
   state_->screen = size;
   return size;
 }
@@ -108,7 +108,7 @@ std::unique_ptr<IPainter> GtkBackend::BeginPaint(HWND window) {
                                             return;
                                           }
                                           {
-                                            base::MutexLock lock(peer->mutex);
+                                            platform::MutexLock lock(peer->mutex);
                                             peer->frame = std::move(frame);
                                           }
                                           auto entries =

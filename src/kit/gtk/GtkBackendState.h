@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "base/Mutex.h"
+#include "platform/Mutex.h"
 #include "kit/WindowTypes.h"
 #include "kit/gtk/MessageBoxes.h"
 #include "kit/gtk/WindowPeer.h"
@@ -24,7 +24,7 @@ struct GtkBackendState {
   const std::shared_ptr<PeerTable> peers = std::make_shared<PeerTable>();
   MessageBoxes boxes;
 
-  base::Mutex mutex;
+  platform::Mutex mutex;
   std::optional<SIZE> screen ORRIN_GUARDED_BY(mutex);  // asked of the display once
 };
 

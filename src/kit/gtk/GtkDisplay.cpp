@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "base/CSdkLogger.h"
-#include "base/Mutex.h"
+#include "platform/Mutex.h"
 #include "kit/gtk/CairoPainter.h"
 
 namespace orrin::kit::gtk {
@@ -25,7 +25,7 @@ std::thread::id g_displayThreadId;  // written once before Open returns the disp
 // hand-over goes through this mutex rather than only through GLib's main context, whose own locking
 // the thread sanitizer cannot see. Never destroyed: the display thread outlives static objects.
 struct PostedQueue {
-  base::Mutex mutex;
+  platform::Mutex mutex;
   std::deque<std::function<void()>> work ORRIN_GUARDED_BY(mutex);
 };
 
@@ -37,7 +37,7 @@ PostedQueue& Posted() {
 gboolean RunPostedWork(gpointer /*unused*/) {
   std::function<void()> work;
   {
-    base::MutexLock guard(Posted().mutex);
+    platform::MutexLock guard(Posted().mutex);
     if (Posted().work.empty()) {
       return G_SOURCE_REMOVE;
     }
@@ -128,7 +128,7 @@ void GtkDisplay::Invoke(const std::function<void()>& work) {
 void GtkDisplay::Post(std::function<void()> work) {
   // An idle source always queues, even on the display thread itself, so posted work keeps its order.
   {
-    base::MutexLock guard(Posted().mutex);
+    platform::MutexLock guard(Posted().mutex);
     Posted().work.push_back(std::move(work));
   }
   g_idle_add_full(G_PRIORITY_DEFAULT, RunPostedWork, nullptr, nullptr);
