@@ -83,17 +83,17 @@ void CSdkLogger::SetLogDirectory(const std::wstring& directory) {
   char name[64];
   std::snprintf(name, sizeof name, "OrrinGameSDK_%04d%02d%02d.log", today.tm_year + 1900, today.tm_mon + 1,
                 today.tm_mday);
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   path_ = folder + name;
 }
 
 void CSdkLogger::SetEnabled(bool enable) {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   enabled_.store(enable, std::memory_order_relaxed);
 }
 
 std::string CSdkLogger::Path() const {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   return path_;
 }
 
@@ -124,7 +124,7 @@ void CSdkLogger::Log(LogLevel level, const char* format, ...) {
   line.append("[").append(stamp).append("] [").append(LevelWord(level)).append("] ");
   line.append(EscapeControlCharacters(message)).append("\n");
 
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   if (!enabled_.load(std::memory_order_relaxed) || path_.empty()) {
     return;
   }

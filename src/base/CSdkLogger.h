@@ -13,9 +13,10 @@
 // Callers use SDK_LOG, which tests the switch before any argument is built.
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <string_view>
+
+#include "platform/Mutex.h"
 
 namespace orrin::base {
 
@@ -41,9 +42,9 @@ class CSdkLogger {
  private:
   CSdkLogger() = default;
 
-  mutable std::mutex mutex_;      // guards path_, the switch changes and every append
+  mutable platform::Mutex mutex_;  // also serialises the switch changes and every append
   std::atomic<bool> enabled_{false};  // written under mutex_, read lock-free for the fast check
-  std::string path_;
+  std::string path_ ORRIN_GUARDED_BY(mutex_);
 };
 
 }  // namespace orrin::base

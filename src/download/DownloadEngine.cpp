@@ -5,9 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -17,6 +15,7 @@
 #include "download/DownloadState.h"
 #include "download/ExtractZip.h"
 #include "platform/DesktopEntries.h"
+#include "platform/Mutex.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolders.h"
 #include "platform/Shell.h"
@@ -42,9 +41,9 @@ constexpr const char* kFileValidatorKey = "FileValidator";
 // How many workers run (0 or 1): StartDownloadGame joins a running one, WaitForDownloadWorkers
 // waits for it to end.
 struct WorkerCount {
-  std::mutex mutex;
-  std::condition_variable changed;
-  int running = 0;  // guarded by mutex
+  platform::Mutex mutex;
+  platform::CondVar changed;
+  int running ORRIN_GUARDED_BY(mutex) = 0;
 };
 
 WorkerCount& Workers() {
@@ -295,9 +294,9 @@ void RunWorker() {
 // Ends a worker's entry in the count and wakes WaitForDownloadWorkers.
 void WorkerEnded() {
   WorkerCount& workers = Workers();
-  std::lock_guard guard(workers.mutex);
+  platform::MutexLock guard(workers.mutex);
   --workers.running;
-  workers.changed.notify_all();
+  workers.changed.NotifyAll();
 }
 
 // Gives the owner the execute bit when the game file lacks it: archives made on Windows carry no
@@ -345,7 +344,7 @@ void StartDownloadGame() {
   auto& state = DownloadState::Instance();
   WorkerCount& workers = Workers();
   // Held until the worker is counted, so that two starts at one moment cannot both start one.
-  std::lock_guard guard(workers.mutex);
+  platform::MutexLock guard(workers.mutex);
   if (workers.running > 0) {
     SDK_LOG_INFO("StartDownloadGame: a download thread is already running, joining it");
     Report(L"Download_Joined");
@@ -374,7 +373,7 @@ void StartDownloadGame() {
   if (!started) {
     SDK_LOG_ERROR("StartDownloadGame: the download thread could not be started");
     --workers.running;
-    workers.changed.notify_all();
+    workers.changed.NotifyAll();
     FailureEnd();
   }
 }
@@ -435,8 +434,9 @@ bool LaunchGameOnce() {
 
 bool WaitForDownloadWorkers(std::chrono::milliseconds timeout) {
   WorkerCount& workers = Workers();
-  std::unique_lock lock(workers.mutex);
-  return workers.changed.wait_for(lock, timeout, [&workers] { return workers.running == 0; });
+  platform::MutexLock lock(workers.mutex);
+  return workers.changed.WaitFor(workers.mutex, timeout,
+                                 [&workers]() ORRIN_REQUIRES(workers.mutex) { return workers.running == 0; });
 }
 
 }  // namespace orrin::download

@@ -3,13 +3,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/CSdkLogger.h"
 #include "kit/HeadlessBackend.h"
 #include "kit/WindowRegistry.h"
+#include "platform/Mutex.h"
 
 namespace orrin::kit {
 
@@ -17,9 +17,9 @@ namespace {
 
 constexpr const char* kBackendVariable = "ORRIN_UI_BACKEND";
 
-std::mutex g_backendMutex;
+platform::Mutex g_backendMutex;
 // Every backend ever made stays alive: callers may still hold a reference to a replaced one.
-std::vector<std::unique_ptr<IBackend>> g_backends;  // guarded by g_backendMutex
+std::vector<std::unique_ptr<IBackend>> g_backends ORRIN_GUARDED_BY(g_backendMutex);
 std::atomic<IBackend*> g_active{nullptr};
 
 struct Registration {
@@ -27,10 +27,9 @@ struct Registration {
   BackendFactory factory;
   bool needsDisplay = false;
 };
-std::vector<Registration> g_registered;  // guarded by g_backendMutex
+std::vector<Registration> g_registered ORRIN_GUARDED_BY(g_backendMutex);
 
-// Caller holds g_backendMutex.
-std::unique_ptr<IBackend> MakeBackend(std::string_view name) {
+std::unique_ptr<IBackend> MakeBackend(std::string_view name) ORRIN_REQUIRES(g_backendMutex) {
   if (name == "headless") {
     return std::make_unique<HeadlessBackend>();
   }
@@ -47,8 +46,7 @@ std::unique_ptr<IBackend> MakeBackend(std::string_view name) {
 }
 
 // The backend to use when nobody chose one: the first display backend when a display is named.
-// Caller holds g_backendMutex.
-std::string AutomaticChoice() {
+std::string AutomaticChoice() ORRIN_REQUIRES(g_backendMutex) {
   if (DisplayNamed()) {
     for (const Registration& registration : g_registered) {
       if (registration.needsDisplay) {
@@ -59,15 +57,14 @@ std::string AutomaticChoice() {
   return "headless";
 }
 
-IBackend* Install(std::unique_ptr<IBackend> backend) {
+IBackend* Install(std::unique_ptr<IBackend> backend) ORRIN_REQUIRES(g_backendMutex) {
   g_backends.push_back(std::move(backend));
   IBackend* installed = g_backends.back().get();
   g_active.store(installed, std::memory_order_release);
   return installed;
 }
 
-// Caller holds g_backendMutex.
-std::string RequestedOrAutomaticChoice() {
+std::string RequestedOrAutomaticChoice() ORRIN_REQUIRES(g_backendMutex) {
   const char* requested = std::getenv(kBackendVariable);
   return requested != nullptr && *requested != '\0' ? requested : AutomaticChoice();
 }
@@ -78,7 +75,7 @@ IBackend& ActiveBackend() {
   if (IBackend* backend = g_active.load(std::memory_order_acquire)) {
     return *backend;
   }
-  std::lock_guard guard(g_backendMutex);
+  platform::MutexLock guard(g_backendMutex);
   if (IBackend* backend = g_active.load(std::memory_order_acquire)) {
     return *backend;
   }
@@ -96,12 +93,12 @@ std::string UpcomingBackendName() {
   if (IBackend* backend = g_active.load(std::memory_order_acquire)) {
     return std::string(backend->Name());
   }
-  std::lock_guard guard(g_backendMutex);
+  platform::MutexLock guard(g_backendMutex);
   return RequestedOrAutomaticChoice();
 }
 
 void RegisterBackend(std::string name, BackendFactory factory, bool needsDisplay) {
-  std::lock_guard guard(g_backendMutex);
+  platform::MutexLock guard(g_backendMutex);
   for (Registration& registration : g_registered) {
     if (registration.name == name) {
       registration.factory = std::move(factory);
@@ -119,7 +116,7 @@ bool DisplayNamed() {
 }
 
 bool SelectBackend(std::string_view name) {
-  std::lock_guard guard(g_backendMutex);
+  platform::MutexLock guard(g_backendMutex);
   if (!WindowRegistry::Instance().LiveHandles().empty()) {
     SDK_LOG_ERROR("Window backend not changed to \"%.*s\": windows exist", static_cast<int>(name.size()), name.data());
     return false;

@@ -1,25 +1,25 @@
 #include "kit/BrowserTrust.h"
 
-#include "base/Mutex.h"
+#include "platform/Mutex.h"
 
 namespace orrin::kit {
 
 namespace {
 
-base::Mutex g_sourceMutex;
+platform::Mutex g_sourceMutex;
 BrowserCaFileSource g_source ORRIN_GUARDED_BY(g_sourceMutex);
 
 }  // namespace
 
 void SetBrowserCaFileSource(BrowserCaFileSource source) {
-  base::MutexLock guard(g_sourceMutex);
+  platform::MutexLock guard(g_sourceMutex);
   g_source = std::move(source);
 }
 
 std::string BrowserCaFile() {
   BrowserCaFileSource source;
   {
-    base::MutexLock guard(g_sourceMutex);
+    platform::MutexLock guard(g_sourceMutex);
     source = g_source;
   }
   return source ? source() : std::string();

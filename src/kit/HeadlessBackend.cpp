@@ -26,8 +26,8 @@ class NullBrowserPeer final : public IBrowserPeer {
   void SetBounds(const RECT&) override {}
 };
 
-std::mutex g_engineMutex;
-BrowserEngineFactory g_engineFactory;  // guarded by g_engineMutex
+platform::Mutex g_engineMutex;
+BrowserEngineFactory g_engineFactory ORRIN_GUARDED_BY(g_engineMutex);
 
 // East Asian wide and full-width ranges: these take a full em.
 bool IsWide(wchar_t c) {
@@ -42,12 +42,12 @@ std::string Describe(std::wstring_view text) { return base::WideToUtf8(text); }
 }  // namespace
 
 SIZE HeadlessBackend::ScreenSize() const {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   return screen_;
 }
 
 int HeadlessBackend::Dpi() const {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   return dpi_;
 }
 
@@ -75,7 +75,7 @@ SIZE HeadlessBackend::MeasureText(std::wstring_view text, const FontInfo& font) 
 int HeadlessBackend::ShowMessageBox(HWND owner, std::wstring_view text, std::wstring_view caption, UINT type) {
   MessageBoxRecord record{owner, std::wstring(text), std::wstring(caption), type, 0, false};
   {
-    std::lock_guard guard(mutex_);
+    platform::MutexLock guard(mutex_);
     if (answers_.empty()) {
       record.answer = DefaultAnswer(type);
       record.answeredByDefault = true;
@@ -96,12 +96,12 @@ int HeadlessBackend::ShowMessageBox(HWND owner, std::wstring_view text, std::wst
 }
 
 void HeadlessBackend::WindowDestroyed(HWND window) {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   toolTips_.erase(window);
 }
 
 void HeadlessBackend::ShowToolTip(HWND window, std::wstring_view text) {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   if (text.empty()) {
     toolTips_.erase(window);
   } else {
@@ -110,13 +110,13 @@ void HeadlessBackend::ShowToolTip(HWND window, std::wstring_view text) {
 }
 
 std::wstring HeadlessBackend::ShownToolTip(HWND window) const {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   auto it = toolTips_.find(window);
   return it != toolTips_.end() ? it->second : std::wstring();
 }
 
 void SetHeadlessBrowserEngine(BrowserEngineFactory factory) {
-  std::lock_guard guard(g_engineMutex);
+  platform::MutexLock guard(g_engineMutex);
   g_engineFactory = std::move(factory);
 }
 
@@ -127,7 +127,7 @@ std::unique_ptr<IBrowserPeer> HeadlessBackend::CreateBrowserPeer(Browser& contro
 std::unique_ptr<IBrowserPeer> CreateHeadlessBrowserPeer(Browser& control) {
   BrowserEngineFactory factory;
   {
-    std::lock_guard guard(g_engineMutex);
+    platform::MutexLock guard(g_engineMutex);
     factory = g_engineFactory;
   }
   std::unique_ptr<IBrowserPeer> engine = factory ? factory(control) : nullptr;
@@ -135,27 +135,27 @@ std::unique_ptr<IBrowserPeer> CreateHeadlessBrowserPeer(Browser& control) {
 }
 
 void HeadlessBackend::SetScreenSize(SIZE size) {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   screen_ = size;
 }
 
 void HeadlessBackend::SetDpi(int dpi) {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   dpi_ = dpi;
 }
 
 void HeadlessBackend::QueueMessageBoxAnswer(int answer) {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   answers_.push_back(answer);
 }
 
 std::vector<MessageBoxRecord> HeadlessBackend::MessageBoxes() const {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   return boxes_;
 }
 
 void HeadlessBackend::ClearMessageBoxes() {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   answers_.clear();
   boxes_.clear();
 }

@@ -23,11 +23,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "kit/IBackend.h"
+#include "platform/Mutex.h"
 
 namespace orrin::kit {
 
@@ -81,12 +81,12 @@ class HeadlessBackend final : public IBackend {
   [[nodiscard]] static int DefaultAnswer(UINT type);
 
  private:
-  mutable std::mutex mutex_;
-  SIZE screen_{1920, 1080};               // guarded by mutex_
-  int dpi_ = 96;                          // guarded by mutex_
-  std::deque<int> answers_;               // guarded by mutex_
-  std::vector<MessageBoxRecord> boxes_;   // guarded by mutex_
-  std::map<HWND, std::wstring> toolTips_;  // guarded by mutex_; shown ones only
+  mutable platform::Mutex mutex_;
+  SIZE screen_ ORRIN_GUARDED_BY(mutex_){1920, 1080};
+  int dpi_ ORRIN_GUARDED_BY(mutex_) = 96;
+  std::deque<int> answers_ ORRIN_GUARDED_BY(mutex_);
+  std::vector<MessageBoxRecord> boxes_ ORRIN_GUARDED_BY(mutex_);
+  std::map<HWND, std::wstring> toolTips_ ORRIN_GUARDED_BY(mutex_);  // shown ones only
 };
 
 }  // namespace orrin::kit

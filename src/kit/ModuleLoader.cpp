@@ -3,26 +3,26 @@
 #include <dlfcn.h>
 
 #include "base/CSdkLogger.h"
-#include "base/Mutex.h"
+#include "platform/Mutex.h"
 #include "platform/ProgramFolders.h"
 
 namespace orrin::kit {
 
 namespace {
 
-base::Mutex g_folderMutex;
+platform::Mutex g_folderMutex;
 std::string g_folder ORRIN_GUARDED_BY(g_folderMutex);  // empty: the folder of the kit's own file
 
 }  // namespace
 
 void SetModuleFolder(std::string folder) {
-  base::MutexLock lock(g_folderMutex);
+  platform::MutexLock lock(g_folderMutex);
   g_folder = platform::WithTrailingSeparator(folder);
 }
 
 std::string ModuleFolder() {
   {
-    base::MutexLock lock(g_folderMutex);
+    platform::MutexLock lock(g_folderMutex);
     if (!g_folder.empty()) {
       return g_folder;
     }

@@ -7,8 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <sstream>
+
+#include "platform/Mutex.h"
 
 namespace orrin::kit {
 
@@ -115,8 +116,8 @@ struct CachedPackage {
   std::shared_ptr<const SkinPackage> package;
 };
 
-std::mutex g_cacheMutex;
-std::map<std::string, CachedPackage> g_cache;  // guarded by g_cacheMutex
+platform::Mutex g_cacheMutex;
+std::map<std::string, CachedPackage> g_cache ORRIN_GUARDED_BY(g_cacheMutex);
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -156,7 +157,7 @@ std::shared_ptr<const SkinPackage> SkinPackage::Open(const std::string& path, st
     SetError(error, "skin package " + path + " cannot be read: " + failure.message());
     return nullptr;
   }
-  std::lock_guard guard(g_cacheMutex);
+  platform::MutexLock guard(g_cacheMutex);
   auto cached = g_cache.find(path);
   if (cached != g_cache.end() && cached->second.size == size && cached->second.modified == modified) {
     return cached->second.package;

@@ -45,35 +45,35 @@ std::shared_ptr<ThreadQueue> ThreadQueue::Current() {
 ThreadQueue::ThreadQueue() : owner_(std::this_thread::get_id()) {}
 
 bool ThreadQueue::Post(const MSG& message) {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   if (closed_) {
     return false;
   }
   posted_.push_back(message);
   posted_.back().time = Now().count();
-  wake_.notify_all();
+  wake_.NotifyAll();
   return true;
 }
 
 bool ThreadQueue::PostTask(std::function<void()> task) {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   if (closed_) {
     return false;
   }
   tasks_.push_back(std::move(task));
-  wake_.notify_all();
+  wake_.NotifyAll();
   return true;
 }
 
 void ThreadQueue::PostQuit(int exitCode) {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   quit_ = exitCode;
-  wake_.notify_all();
+  wake_.NotifyAll();
 }
 
 void ThreadQueue::SetTimer(HWND window, UINT_PTR id, Millis period) {
   period = std::max(period, kMinimumTimerPeriod);
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   const Timer timer{window, id, period, Now() + period};
   auto it = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.window == window && t.id == id; });
   if (it != timers_.end()) {
@@ -81,38 +81,38 @@ void ThreadQueue::SetTimer(HWND window, UINT_PTR id, Millis period) {
   } else {
     timers_.push_back(timer);
   }
-  wake_.notify_all();
+  wake_.NotifyAll();
 }
 
 bool ThreadQueue::KillTimer(HWND window, UINT_PTR id) {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   const auto removed = std::erase_if(timers_, [&](const Timer& t) { return t.window == window && t.id == id; });
   return removed > 0;
 }
 
 void ThreadQueue::Invalidate(HWND window) {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   if (std::find(paints_.begin(), paints_.end(), window) == paints_.end()) {
     paints_.push_back(window);
-    wake_.notify_all();
+    wake_.NotifyAll();
   }
 }
 
 bool ThreadQueue::Validate(HWND window) {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   return std::erase(paints_, window) > 0;
 }
 
 void ThreadQueue::ForgetWindow(HWND window) {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   std::erase_if(timers_, [&](const Timer& t) { return t.window == window; });
   std::erase(paints_, window);
 }
 
 ThreadQueue::Taken ThreadQueue::Next(MSG& out, bool wait, bool remove) {
-  std::unique_lock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   for (;;) {
-    if (RunOneTask(lock)) {
+    if (RunOneTask()) {
       // A task may have ended what the caller's loop waits for (a window it destroyed), so the
       // loop gets a WM_NULL to look again.
       out = MSG{nullptr, WM_NULL, 0, 0, Now().count()};
@@ -126,22 +126,23 @@ ThreadQueue::Taken ThreadQueue::Next(MSG& out, bool wait, bool remove) {
       return Taken::Nothing;
     }
     waiting_ = true;
-    stateChanged_.notify_all();
+    stateChanged_.NotifyAll();
     const Millis deadline = NextDueLocked().value_or(Now() + kIdleWakeInterval);
-    platform::ActiveClock().WaitUntil(lock, wake_, deadline, [this] { return HasDeliverableLocked(); });
+    platform::ActiveClock().WaitUntil(mutex_, wake_, deadline,
+                                      [this]() ORRIN_REQUIRES(mutex_) { return HasDeliverableLocked(); });
     waiting_ = false;
   }
 }
 
 // Runs the oldest task without the lock. A task that throws is logged and dropped: it must not
 // unwind through the thread's message loop.
-bool ThreadQueue::RunOneTask(std::unique_lock<std::mutex>& lock) {
+bool ThreadQueue::RunOneTask() {
   if (tasks_.empty()) {
     return false;
   }
   auto task = std::move(tasks_.front());
   tasks_.pop_front();
-  lock.unlock();
+  mutex_.Unlock();
   try {
     task();
   } catch (const std::exception& error) {
@@ -149,7 +150,7 @@ bool ThreadQueue::RunOneTask(std::unique_lock<std::mutex>& lock) {
   } catch (...) {
     SDK_LOG_ERROR("Window thread task failed with an unknown exception");
   }
-  lock.lock();
+  mutex_.Lock();
   return true;
 }
 
@@ -220,28 +221,30 @@ std::optional<Millis> ThreadQueue::NextDueLocked() const {
 }
 
 bool ThreadQueue::IsIdle() const {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   return closed_ || (waiting_ && !HasDeliverableLocked());
 }
 
 bool ThreadQueue::WaitUntilIdle(std::chrono::milliseconds realTimeout) const {
-  std::unique_lock lock(mutex_);
-  return stateChanged_.wait_for(lock, realTimeout, [this] { return closed_ || (waiting_ && !HasDeliverableLocked()); });
+  platform::MutexLock lock(mutex_);
+  return stateChanged_.WaitFor(mutex_, realTimeout, [this]() ORRIN_REQUIRES(mutex_) {
+    return closed_ || (waiting_ && !HasDeliverableLocked());
+  });
 }
 
 std::optional<Millis> ThreadQueue::NextTimerDue() const {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   return NextDueLocked();
 }
 
 void ThreadQueue::Close() {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   closed_ = true;
   posted_.clear();
   tasks_.clear();
   timers_.clear();
   paints_.clear();
-  stateChanged_.notify_all();
+  stateChanged_.NotifyAll();
 }
 
 }  // namespace orrin::kit

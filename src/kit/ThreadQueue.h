@@ -14,17 +14,16 @@
 // message goes through the active clock, so timers follow virtual time in tests.
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Mutex.h"
 #include "kit/WindowTypes.h"
 
 namespace orrin::kit {
@@ -88,23 +87,23 @@ class ThreadQueue {
     platform::Millis due;
   };
 
-  bool RunOneTask(std::unique_lock<std::mutex>& lock);
-  bool TakeLocked(MSG& out, bool remove, Taken& taken);
-  bool TakeDueTimerLocked(MSG& out, bool remove);
-  [[nodiscard]] bool HasDeliverableLocked() const;
-  [[nodiscard]] std::optional<platform::Millis> NextDueLocked() const;
+  bool RunOneTask() ORRIN_REQUIRES(mutex_);
+  bool TakeLocked(MSG& out, bool remove, Taken& taken) ORRIN_REQUIRES(mutex_);
+  bool TakeDueTimerLocked(MSG& out, bool remove) ORRIN_REQUIRES(mutex_);
+  [[nodiscard]] bool HasDeliverableLocked() const ORRIN_REQUIRES(mutex_);
+  [[nodiscard]] std::optional<platform::Millis> NextDueLocked() const ORRIN_REQUIRES(mutex_);
 
   const std::thread::id owner_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;                  // messages arrived or time moved
-  mutable std::condition_variable stateChanged_;  // the owner started or stopped waiting
-  std::deque<MSG> posted_;                        // guarded by mutex_
-  std::deque<std::function<void()>> tasks_;       // guarded by mutex_
-  std::vector<Timer> timers_;                     // guarded by mutex_
-  std::vector<HWND> paints_;                      // guarded by mutex_
-  std::optional<int> quit_;                       // guarded by mutex_
-  bool waiting_ = false;                          // guarded by mutex_
-  bool closed_ = false;                           // guarded by mutex_
+  mutable platform::Mutex mutex_;
+  platform::CondVar wake_;                  // messages arrived or time moved
+  mutable platform::CondVar stateChanged_;  // the owner started or stopped waiting
+  std::deque<MSG> posted_ ORRIN_GUARDED_BY(mutex_);
+  std::deque<std::function<void()>> tasks_ ORRIN_GUARDED_BY(mutex_);
+  std::vector<Timer> timers_ ORRIN_GUARDED_BY(mutex_);
+  std::vector<HWND> paints_ ORRIN_GUARDED_BY(mutex_);
+  std::optional<int> quit_ ORRIN_GUARDED_BY(mutex_);
+  bool waiting_ ORRIN_GUARDED_BY(mutex_) = false;
+  bool closed_ ORRIN_GUARDED_BY(mutex_) = false;
   int loopDepth_ = 0;                             // owner thread only
   std::string lastError_;                         // owner thread only
 };

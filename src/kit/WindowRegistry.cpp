@@ -17,7 +17,7 @@ WindowRegistry& WindowRegistry::Instance() {
 }
 
 HWND WindowRegistry::Add(WindowRecord record) {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   const uintptr_t key = nextKey_;
   nextKey_ += kHandleStep;
   windows_.emplace(key, std::move(record));
@@ -25,7 +25,7 @@ HWND WindowRegistry::Add(WindowRecord record) {
 }
 
 void WindowRegistry::Erase(HWND handle) {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   windows_.erase(Key(handle));
   if (active_ == handle) {
     active_ = nullptr;
@@ -33,7 +33,7 @@ void WindowRegistry::Erase(HWND handle) {
 }
 
 std::optional<WindowRecord> WindowRegistry::Find(HWND handle) const {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   auto it = windows_.find(Key(handle));
   if (it == windows_.end()) {
     return std::nullopt;
@@ -42,7 +42,7 @@ std::optional<WindowRecord> WindowRegistry::Find(HWND handle) const {
 }
 
 std::optional<WindowRecord> WindowRegistry::FindLive(HWND handle) const {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   auto it = windows_.find(Key(handle));
   if (it == windows_.end() || it->second.life == WindowLife::Dead) {
     return std::nullopt;
@@ -51,7 +51,7 @@ std::optional<WindowRecord> WindowRegistry::FindLive(HWND handle) const {
 }
 
 std::vector<HWND> WindowRegistry::LiveHandles() const {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   std::vector<HWND> handles;
   for (const auto& [key, record] : windows_) {
     if (record.life != WindowLife::Dead) {
@@ -62,7 +62,7 @@ std::vector<HWND> WindowRegistry::LiveHandles() const {
 }
 
 std::vector<HWND> WindowRegistry::OwnedBy(HWND owner) const {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   std::vector<HWND> handles;
   for (const auto& [key, record] : windows_) {
     if (record.life != WindowLife::Dead && record.owner == owner && owner != nullptr) {
@@ -73,7 +73,7 @@ std::vector<HWND> WindowRegistry::OwnedBy(HWND owner) const {
 }
 
 std::vector<std::shared_ptr<ThreadQueue>> WindowRegistry::QueuesWithWindows() const {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   std::set<ThreadQueue*> seen;
   std::vector<std::shared_ptr<ThreadQueue>> queues;
   for (const auto& [key, record] : windows_) {
@@ -85,7 +85,7 @@ std::vector<std::shared_ptr<ThreadQueue>> WindowRegistry::QueuesWithWindows() co
 }
 
 std::vector<HWND> WindowRegistry::WindowsOf(const ThreadQueue& queue) const {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   std::vector<HWND> handles;
   for (const auto& [key, record] : windows_) {
     if (record.life != WindowLife::Dead && record.queue.get() == &queue) {
@@ -96,12 +96,12 @@ std::vector<HWND> WindowRegistry::WindowsOf(const ThreadQueue& queue) const {
 }
 
 HWND WindowRegistry::Active() const {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   return active_;
 }
 
 void WindowRegistry::SetActive(HWND handle) {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   active_ = handle;
 }
 

@@ -8,7 +8,6 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "kit/IWindowProc.h"
 #include "kit/ThreadQueue.h"
 #include "kit/WindowTypes.h"
+#include "platform/Mutex.h"
 
 namespace orrin::kit {
 
@@ -55,7 +55,7 @@ class WindowRegistry {
   // Calls `change(record)` under the lock. False when the handle was never issued or is erased.
   template <typename Change>
   bool Update(HWND handle, Change&& change) {
-    std::lock_guard guard(mutex_);
+    platform::MutexLock guard(mutex_);
     auto it = windows_.find(Key(handle));
     if (it == windows_.end()) {
       return false;
@@ -85,10 +85,10 @@ class WindowRegistry {
   WindowRegistry() = default;
   static uintptr_t Key(HWND handle) { return reinterpret_cast<uintptr_t>(handle); }
 
-  mutable std::mutex mutex_;
-  std::map<uintptr_t, WindowRecord> windows_;  // guarded by mutex_; keys grow with creation order
-  uintptr_t nextKey_ = 0x10010;                // guarded by mutex_
-  HWND active_ = nullptr;                      // guarded by mutex_
+  mutable platform::Mutex mutex_;
+  std::map<uintptr_t, WindowRecord> windows_ ORRIN_GUARDED_BY(mutex_);  // keys grow with creation order
+  uintptr_t nextKey_ ORRIN_GUARDED_BY(mutex_) = 0x10010;
+  HWND active_ ORRIN_GUARDED_BY(mutex_) = nullptr;
 };
 
 }  // namespace orrin::kit

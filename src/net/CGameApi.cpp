@@ -25,7 +25,7 @@ CGameApi& CGameApi::Instance() {
 
 bool CGameApi::Init(const std::string& packageName, const std::string& gameId, const std::string& deviceId,
                     const std::string& urlRoot, const std::string& platform) {
-  std::lock_guard guard(identityMutex_);
+  platform::MutexLock guard(identityMutex_);
   packageName_ = packageName;
   gameId_ = gameId;
   deviceId_ = deviceId;
@@ -63,7 +63,7 @@ bool CGameApi::Init(const std::string& packageName, const std::string& gameId, c
 }
 
 CGameApi::Identity CGameApi::CurrentIdentity() const {
-  std::lock_guard guard(identityMutex_);
+  platform::MutexLock guard(identityMutex_);
   return {baseUrl_, platform_, commonFields_};
 }
 

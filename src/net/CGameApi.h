@@ -17,7 +17,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "net/CHttpClient.h"
 #include "net/FileTransfers.h"
 #include "net/UserInfo.h"
+#include "platform/Mutex.h"
 
 namespace orrin::net {
 
@@ -142,17 +142,17 @@ class CGameApi {
   std::unique_ptr<CHttpClient> m_pHttpClient;
   std::unique_ptr<CHttpClient> m_pHttpHeartBeat;
   std::atomic<bool> transportsReady_{false};
-  // The identity below is guarded by identityMutex_.
-  mutable std::mutex identityMutex_;
-  std::string packageName_;
-  std::string gameId_;
-  std::string deviceId_;
+  // The identity.
+  mutable platform::Mutex identityMutex_;
+  std::string packageName_ ORRIN_GUARDED_BY(identityMutex_);
+  std::string gameId_ ORRIN_GUARDED_BY(identityMutex_);
+  std::string deviceId_ ORRIN_GUARDED_BY(identityMutex_);
   const std::string osType_ = "3";
   const std::string serverId_ = "1";
   const std::string region_ = "cn";
-  std::string platform_ = "guanwang";
-  std::string baseUrl_ = kProductionBaseUrl;
-  FormFields commonFields_;
+  std::string platform_ ORRIN_GUARDED_BY(identityMutex_) = "guanwang";
+  std::string baseUrl_ ORRIN_GUARDED_BY(identityMutex_) = kProductionBaseUrl;
+  FormFields commonFields_ ORRIN_GUARDED_BY(identityMutex_);
 };
 
 }  // namespace orrin::net

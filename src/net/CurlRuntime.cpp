@@ -3,11 +3,11 @@
 #include <curl/curl.h>
 
 #include <atomic>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "base/CSdkLogger.h"
+#include "platform/Mutex.h"
 
 namespace orrin::net {
 
@@ -26,13 +26,13 @@ std::atomic<ICurlRuntime*> g_runtime{&g_libcurl};
 constexpr size_t kMaxIdleHandles = 4;
 
 std::atomic<int> g_liveObjects{0};
-std::mutex g_lifecycleMutex;  // serialises the start and the stop below
-bool g_initRan = false;       // guarded by g_lifecycleMutex
-int g_initResult = 0;         // guarded by g_lifecycleMutex
+platform::Mutex g_lifecycleMutex;  // serialises the start and the stop below
+bool g_initRan ORRIN_GUARDED_BY(g_lifecycleMutex) = false;
+int g_initResult ORRIN_GUARDED_BY(g_lifecycleMutex) = 0;
 
-// Guarded by g_lifecycleMutex. Never destroyed: handles still kept when the process exits are left
-// to the system rather than cleaned up after the TLS library's own exit handlers have run.
-std::vector<CurlRuntime::IdleHandle>& IdleList() {
+// Never destroyed: handles still kept when the process exits are left to the system rather than
+// cleaned up after the TLS library's own exit handlers have run.
+std::vector<CurlRuntime::IdleHandle>& IdleList() ORRIN_REQUIRES(g_lifecycleMutex) {
   static auto* list = new std::vector<CurlRuntime::IdleHandle>();
   return *list;
 }
@@ -40,7 +40,7 @@ std::vector<CurlRuntime::IdleHandle>& IdleList() {
 }  // namespace
 
 bool CurlRuntime::Acquire() {
-  std::lock_guard guard(g_lifecycleMutex);
+  platform::MutexLock guard(g_lifecycleMutex);
   if (g_liveObjects.fetch_add(1) == 0) {
     g_initRan = true;
     g_initResult = g_runtime.load()->GlobalInit();
@@ -52,7 +52,7 @@ bool CurlRuntime::Acquire() {
 }
 
 void CurlRuntime::Release() {
-  std::lock_guard guard(g_lifecycleMutex);
+  platform::MutexLock guard(g_lifecycleMutex);
   if (g_liveObjects.fetch_sub(1) != 1) {
     return;
   }
@@ -67,7 +67,7 @@ void CurlRuntime::Release() {
 int CurlRuntime::LiveObjects() { return g_liveObjects.load(); }
 
 CurlRuntime::IdleHandle CurlRuntime::TakeIdleHandle() {
-  std::lock_guard guard(g_lifecycleMutex);
+  platform::MutexLock guard(g_lifecycleMutex);
   std::vector<IdleHandle>& list = IdleList();
   if (list.empty()) {
     return {};
@@ -82,7 +82,7 @@ void CurlRuntime::KeepIdleHandle(IdleHandle idle) {
     return;
   }
   curl_easy_reset(idle.handle.get());  // options back to their defaults; connections stay open
-  std::lock_guard guard(g_lifecycleMutex);
+  platform::MutexLock guard(g_lifecycleMutex);
   if (IdleList().size() < kMaxIdleHandles && g_initRan && g_initResult == 0) {
     IdleList().push_back(std::move(idle));
     return;
@@ -93,14 +93,14 @@ void CurlRuntime::KeepIdleHandle(IdleHandle idle) {
 void CurlRuntime::CloseIdleHandles() {
   std::vector<IdleHandle> closing;
   {
-    std::lock_guard guard(g_lifecycleMutex);
+    platform::MutexLock guard(g_lifecycleMutex);
     closing.swap(IdleList());
   }
   // libcurl is still started here: the caller's transport, or another, keeps it so.
 }
 
 int CurlRuntime::IdleHandles() {
-  std::lock_guard guard(g_lifecycleMutex);
+  platform::MutexLock guard(g_lifecycleMutex);
   return static_cast<int>(IdleList().size());
 }
 

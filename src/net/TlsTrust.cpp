@@ -1,25 +1,26 @@
 #include "net/TlsTrust.h"
 
 #include <cstdlib>
-#include <mutex>
 #include <utility>
+
+#include "platform/Mutex.h"
 
 namespace orrin::net {
 
 namespace {
 
-std::mutex g_caFileMutex;
-std::string g_configuredCaFile;  // guarded by g_caFileMutex
+platform::Mutex g_caFileMutex;
+std::string g_configuredCaFile ORRIN_GUARDED_BY(g_caFileMutex);
 
 }  // namespace
 
 void SetConfiguredCaFile(std::string path) {
-  std::lock_guard guard(g_caFileMutex);
+  platform::MutexLock guard(g_caFileMutex);
   g_configuredCaFile = std::move(path);
 }
 
 std::string ConfiguredCaFile() {
-  std::lock_guard guard(g_caFileMutex);
+  platform::MutexLock guard(g_caFileMutex);
   return g_configuredCaFile;
 }
 

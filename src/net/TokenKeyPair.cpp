@@ -13,13 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <optional>
 
 #include "base/CSdkLogger.h"
 #include "net/PemKey.h"
 #include "platform/UserDataFolder.h"
 #include "platform/FileWrite.h"
+#include "platform/Mutex.h"
 
 namespace orrin::net {
 namespace {
@@ -157,10 +157,10 @@ bool CreateKeyFile(const std::string& path) {
 
 // The last pair loaded and the key file it came from.
 struct CachedKeys {
-  std::mutex mutex;
-  bool loaded = false;     // guarded by mutex
-  std::string path;        // guarded by mutex
-  TokenKeys keys;          // guarded by mutex
+  platform::Mutex mutex;
+  bool loaded ORRIN_GUARDED_BY(mutex) = false;
+  std::string path ORRIN_GUARDED_BY(mutex);
+  TokenKeys keys ORRIN_GUARDED_BY(mutex);
 };
 
 CachedKeys& Cache() {
@@ -211,7 +211,7 @@ TokenKeys LoadTokenKeys() {
   // The user's own pair is known by its folder, so a change of XDG_DATA_HOME or HOME is seen.
   const std::string path = setting.empty() ? platform::UserDataFolder() + "/" + kUserTokenKeyFileName : setting;
   CachedKeys& cache = Cache();
-  const std::lock_guard lock(cache.mutex);
+  const platform::MutexLock lock(cache.mutex);
   if (!cache.loaded || cache.path != path) {
     cache.keys = setting.empty() ? UserKeys() : KeysFromFile(setting);
     cache.path = path;

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "base/CSdkLogger.h"
-#include "base/Mutex.h"
+#include "platform/Mutex.h"
 #include "net/SystemRoots.h"
 
 namespace orrin::net {
@@ -57,7 +57,7 @@ class StoreCache {
     if (!identity) {
       return nullptr;
     }
-    base::MutexLock lock(mutex_);
+    platform::MutexLock lock(mutex_);
     for (const KeptStore& kept : stores_) {
       if (kept.identity == *identity) {
         return X509_STORE_up_ref(kept.store) == 1 ? kept.store : nullptr;
@@ -99,7 +99,7 @@ class StoreCache {
     return roots;
   }
 
-  base::Mutex mutex_;
+  platform::Mutex mutex_;
   std::deque<KeptStore> stores_ ORRIN_GUARDED_BY(mutex_);
   std::optional<SystemRootLocations> roots_ ORRIN_GUARDED_BY(mutex_);
   std::atomic<uint64_t> builds_{0};

@@ -23,7 +23,7 @@ std::string Escape(const std::string& text) {
 }  // namespace
 
 std::string CGameApi::WebLoginUrl(const char* path, const std::string& bind) const {
-  std::lock_guard guard(identityMutex_);
+  platform::MutexLock guard(identityMutex_);
   std::string url = baseUrl_ + path + "bind=" + bind + "&local_time=" + Escape(LocalTimeText());
   url += "&os_type=" + osType_ + "&package_name=" + packageName_ + "&game_id=" + gameId_ +
          "&server_id=" + serverId_ + "&region=" + region_ + "&device_id=" + deviceId_;

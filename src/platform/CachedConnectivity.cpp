@@ -10,7 +10,7 @@ CachedConnectivity::CachedConnectivity(std::shared_ptr<const IConnectivity> sour
 bool CachedConnectivity::IsConnected() const {
   const Millis now = clock_.Now();
   {
-    std::lock_guard guard(mutex_);
+    MutexLock guard(mutex_);
     if (asked_ && now - askedAt_ < kConnectivityCacheTime) {
       return connected_;
     }
@@ -18,7 +18,7 @@ bool CachedConnectivity::IsConnected() const {
   // Two threads may both ask when the answer has just expired; that costs one check more, never
   // a wrong answer.
   const bool connected = source_ != nullptr && source_->IsConnected();
-  std::lock_guard guard(mutex_);
+  MutexLock guard(mutex_);
   asked_ = true;
   connected_ = connected;
   askedAt_ = now;

@@ -11,10 +11,10 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 
 #include "platform/Clock.h"
 #include "platform/IConnectivity.h"
+#include "platform/Mutex.h"
 
 namespace orrin::platform {
 
@@ -29,10 +29,10 @@ class CachedConnectivity final : public IConnectivity {
  private:
   const std::shared_ptr<const IConnectivity> source_;
   Clock& clock_;
-  mutable std::mutex mutex_;
-  mutable bool asked_ = false;       // guarded by mutex_; an answer is cached
-  mutable bool connected_ = false;   // guarded by mutex_
-  mutable Millis askedAt_{0};        // guarded by mutex_; when the cached answer was given
+  mutable Mutex mutex_;
+  mutable bool asked_ ORRIN_GUARDED_BY(mutex_) = false;  // an answer is cached
+  mutable bool connected_ ORRIN_GUARDED_BY(mutex_) = false;
+  mutable Millis askedAt_ ORRIN_GUARDED_BY(mutex_){0};  // when the cached answer was given
 };
 
 }  // namespace orrin::platform

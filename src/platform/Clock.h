@@ -7,9 +7,9 @@
 // when a test advances it, so a twelve-minute sequence runs in milliseconds and deterministically.
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
+
+#include "platform/Mutex.h"
 
 namespace orrin::platform {
 
@@ -25,15 +25,16 @@ class Clock {
   // Calendar time, for dates and time stamps.
   [[nodiscard]] virtual WallTime WallNow() const = 0;
 
-  // Waits on `cv` (whose mutex `lock` holds) until `ready()` is true or Now() reaches `deadline`.
-  // Returns ready() as last evaluated. Whoever makes ready() true must notify `cv` under the mutex.
-  virtual bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Millis deadline,
-                         const std::function<bool()>& ready) = 0;
+  // Waits on `cv` (with `mutex`, which the caller holds) until `ready()` is true or Now() reaches
+  // `deadline`. Returns ready() as last evaluated, with `mutex` held again. Whoever makes ready()
+  // true must notify `cv` under the mutex.
+  virtual bool WaitUntil(Mutex& mutex, CondVar& cv, Millis deadline, const std::function<bool()>& ready)
+      ORRIN_REQUIRES(mutex) = 0;
 
   // Convenience: the same with a relative timeout.
-  bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Millis timeout,
-               const std::function<bool()>& ready) {
-    return WaitUntil(lock, cv, Now() + timeout, ready);
+  bool WaitFor(Mutex& mutex, CondVar& cv, Millis timeout, const std::function<bool()>& ready)
+      ORRIN_REQUIRES(mutex) {
+    return WaitUntil(mutex, cv, Now() + timeout, ready);
   }
 };
 

@@ -3,32 +3,32 @@
 namespace orrin::platform {
 
 void ManualResetEvent::Set() {
-  std::lock_guard guard(mutex_);
+  MutexLock guard(mutex_);
   set_ = true;
-  cv_.notify_all();
+  cv_.NotifyAll();
 }
 
 void ManualResetEvent::Reset() {
-  std::lock_guard guard(mutex_);
+  MutexLock guard(mutex_);
   set_ = false;
 }
 
 bool ManualResetEvent::IsSet() const {
-  std::lock_guard guard(mutex_);
+  MutexLock guard(mutex_);
   return set_;
 }
 
 bool ManualResetEvent::Wait(Millis timeout) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   if (set_) {
     return true;
   }
-  return ActiveClock().WaitFor(lock, cv_, timeout, [this] { return set_; });
+  return ActiveClock().WaitFor(mutex_, cv_, timeout, [this]() ORRIN_REQUIRES(mutex_) { return set_; });
 }
 
 void ManualResetEvent::Wait() {
-  std::unique_lock lock(mutex_);
-  cv_.wait(lock, [this] { return set_; });
+  MutexLock lock(mutex_);
+  cv_.Wait(mutex_, [this]() ORRIN_REQUIRES(mutex_) { return set_; });
 }
 
 }  // namespace orrin::platform

@@ -2,10 +2,8 @@
 // An event that stays signalled until it is reset, like a Win32 manual-reset event.
 // Any thread may set, reset or wait; timed waits run on the active clock.
 
-#include <condition_variable>
-#include <mutex>
-
 #include "platform/Clock.h"
+#include "platform/Mutex.h"
 
 namespace orrin::platform {
 
@@ -24,9 +22,9 @@ class ManualResetEvent {
   void Wait();
 
  private:
-  mutable std::mutex mutex_;
-  std::condition_variable cv_;
-  bool set_;  // guarded by mutex_
+  mutable Mutex mutex_;
+  CondVar cv_;
+  bool set_ ORRIN_GUARDED_BY(mutex_);
 };
 
 }  // namespace orrin::platform

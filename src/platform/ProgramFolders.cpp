@@ -4,15 +4,16 @@
 #include <unistd.h>
 
 #include <array>
-#include <mutex>
 #include <utility>
+
+#include "platform/Mutex.h"
 
 namespace orrin::platform {
 
 namespace {
 
-std::mutex g_overrideMutex;
-std::string g_hostOverride;  // guarded by g_overrideMutex
+Mutex g_overrideMutex;
+std::string g_hostOverride ORRIN_GUARDED_BY(g_overrideMutex);
 
 std::string ExecutablePath() {
   std::array<char, 4096> buffer{};
@@ -56,7 +57,7 @@ const void* LibraryModuleHandle() {
 
 std::string HostFolder() {
   {
-    std::lock_guard guard(g_overrideMutex);
+    MutexLock guard(g_overrideMutex);
     if (!g_hostOverride.empty()) {
       return g_hostOverride;
     }
@@ -65,12 +66,12 @@ std::string HostFolder() {
 }
 
 ScopedHostFolder::ScopedHostFolder(std::string folder) {
-  std::lock_guard guard(g_overrideMutex);
+  MutexLock guard(g_overrideMutex);
   previous_ = std::exchange(g_hostOverride, WithTrailingSeparator(folder));
 }
 
 ScopedHostFolder::~ScopedHostFolder() {
-  std::lock_guard guard(g_overrideMutex);
+  MutexLock guard(g_overrideMutex);
   g_hostOverride = previous_;
 }
 

@@ -23,15 +23,14 @@ Millis RealClock::Now() const {
 
 WallTime RealClock::WallNow() const { return std::chrono::system_clock::now(); }
 
-bool RealClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Millis deadline,
-                          const std::function<bool()>& ready) {
+bool RealClock::WaitUntil(Mutex& mutex, CondVar& cv, Millis deadline, const std::function<bool()>& ready) {
   // Converting a far deadline (such as Millis::max()) to the steady clock's nanoseconds would
   // overflow; waiting a century is waiting for ever.
   constexpr Millis kForever = std::chrono::hours{24 * 365 * 100};
   const Millis now = Now();
   const Millis capped = deadline - now > kForever ? now + kForever : deadline;
   const std::chrono::steady_clock::time_point until{capped};
-  return cv.wait_until(lock, until, ready);
+  return cv.WaitUntil(mutex, until, ready);
 }
 
 Clock& ActiveClock() {

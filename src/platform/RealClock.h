@@ -9,8 +9,8 @@ class RealClock final : public Clock {
  public:
   [[nodiscard]] Millis Now() const override;
   [[nodiscard]] WallTime WallNow() const override;
-  bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Millis deadline,
-                 const std::function<bool()>& ready) override;
+  bool WaitUntil(Mutex& mutex, CondVar& cv, Millis deadline, const std::function<bool()>& ready)
+      ORRIN_REQUIRES(mutex) override;
 
   static RealClock& Instance();
 };

@@ -14,37 +14,36 @@ WallTime VirtualClock::WallNow() const {
 // waitersMutex_ and then takes each waiter's mutex) can never deadlock against a waiter. No wake-up
 // is lost: Advance() publishes the new time before it takes the waiter's mutex to notify, and the
 // waiter re-checks the time under that mutex before it sleeps.
-bool VirtualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Millis deadline,
-                             const std::function<bool()>& ready) {
-  lock.unlock();
-  const auto it = Register(lock.mutex(), &cv);
-  lock.lock();
+bool VirtualClock::WaitUntil(Mutex& mutex, CondVar& cv, Millis deadline, const std::function<bool()>& ready) {
+  mutex.Unlock();
+  const auto it = Register(&mutex, &cv);
+  mutex.Lock();
   for (;;) {
     const uint64_t epoch = epoch_.load(std::memory_order_acquire);
     if (ready() || Now() >= deadline) {
       break;
     }
     it->seenEpoch.store(epoch, std::memory_order_release);
-    cv.wait(lock);
+    cv.Wait(mutex);
   }
   const bool result = ready();
-  lock.unlock();
+  mutex.Unlock();
   Unregister(it);
-  lock.lock();
+  mutex.Lock();
   return result;
 }
 
 void VirtualClock::Advance(Millis step) {
-  std::unique_lock lock(waitersMutex_);
+  MutexLock lock(waitersMutex_);
   nowMs_.fetch_add(step.count(), std::memory_order_acq_rel);
   const uint64_t epoch = epoch_.fetch_add(1, std::memory_order_acq_rel) + 1;
   for (Waiter& waiter : waiters_) {
-    std::lock_guard waiterGuard(*waiter.mutex);
-    waiter.cv->notify_all();
+    MutexLock waiterGuard(*waiter.mutex);
+    waiter.cv->NotifyAll();
   }
   // Each waiter either records the new epoch before it sleeps again or unregisters. Their
   // acknowledgements are not signalled, so poll briefly in real time.
-  const auto allCaughtUp = [&] {
+  const auto allCaughtUp = [&]() ORRIN_REQUIRES(waitersMutex_) {
     for (const Waiter& waiter : waiters_) {
       if (waiter.seenEpoch.load(std::memory_order_acquire) < epoch) {
         return false;
@@ -53,31 +52,32 @@ void VirtualClock::Advance(Millis step) {
     return true;
   };
   while (!allCaughtUp()) {
-    waitersChanged_.wait_for(lock, std::chrono::milliseconds{1});
+    waitersChanged_.WaitFor(waitersMutex_, std::chrono::milliseconds{1});
   }
 }
 
 size_t VirtualClock::WaiterCount() const {
-  std::lock_guard guard(waitersMutex_);
+  MutexLock guard(waitersMutex_);
   return waiters_.size();
 }
 
 bool VirtualClock::WaitForWaiters(size_t count, std::chrono::milliseconds realTimeout) const {
-  std::unique_lock lock(waitersMutex_);
-  return waitersChanged_.wait_for(lock, realTimeout, [&] { return waiters_.size() >= count; });
+  MutexLock lock(waitersMutex_);
+  return waitersChanged_.WaitFor(waitersMutex_, realTimeout,
+                                 [&]() ORRIN_REQUIRES(waitersMutex_) { return waiters_.size() >= count; });
 }
 
-std::list<VirtualClock::Waiter>::iterator VirtualClock::Register(std::mutex* mutex, std::condition_variable* cv) {
-  std::lock_guard guard(waitersMutex_);
+std::list<VirtualClock::Waiter>::iterator VirtualClock::Register(Mutex* mutex, CondVar* cv) {
+  MutexLock guard(waitersMutex_);
   auto it = waiters_.emplace(waiters_.end(), mutex, cv, epoch_.load(std::memory_order_acquire));
-  waitersChanged_.notify_all();
+  waitersChanged_.NotifyAll();
   return it;
 }
 
 void VirtualClock::Unregister(std::list<Waiter>::iterator it) {
-  std::lock_guard guard(waitersMutex_);
+  MutexLock guard(waitersMutex_);
   waiters_.erase(it);
-  waitersChanged_.notify_all();
+  waitersChanged_.NotifyAll();
 }
 
 }  // namespace orrin::platform

@@ -20,34 +20,34 @@ class VirtualClock final : public Clock {
 
   [[nodiscard]] Millis Now() const override;
   [[nodiscard]] WallTime WallNow() const override;
-  bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Millis deadline,
-                 const std::function<bool()>& ready) override;
+  bool WaitUntil(Mutex& mutex, CondVar& cv, Millis deadline, const std::function<bool()>& ready)
+      ORRIN_REQUIRES(mutex) override;
 
   // Moves the time forward and wakes every waiter. Returns once every waiter has seen the new
   // time: those whose deadline has passed have left their wait, the others wait again.
   void Advance(Millis step);
   // Number of threads currently waiting through this clock.
-  [[nodiscard]] size_t WaiterCount() const;
+  [[nodiscard]] size_t WaiterCount() const ORRIN_EXCLUDES(waitersMutex_);
   // Blocks for at most `realTimeout` of real time until at least `count` threads wait through this
   // clock. Returns whether they did.
   [[nodiscard]] bool WaitForWaiters(size_t count, std::chrono::milliseconds realTimeout = std::chrono::seconds{10}) const;
 
  private:
   struct Waiter {
-    std::mutex* mutex;
-    std::condition_variable* cv;
+    Mutex* mutex;
+    CondVar* cv;
     std::atomic<uint64_t> seenEpoch;  // the last time change this waiter has checked against
   };
 
-  std::list<Waiter>::iterator Register(std::mutex* mutex, std::condition_variable* cv);
-  void Unregister(std::list<Waiter>::iterator it);
+  std::list<Waiter>::iterator Register(Mutex* mutex, CondVar* cv) ORRIN_EXCLUDES(waitersMutex_);
+  void Unregister(std::list<Waiter>::iterator it) ORRIN_EXCLUDES(waitersMutex_);
 
   const WallTime wallStart_;
   std::atomic<int64_t> nowMs_{0};
   std::atomic<uint64_t> epoch_{0};  // counts the time changes
-  mutable std::mutex waitersMutex_;  // guards waiters_; never held while a waiter holds its own mutex
-  mutable std::condition_variable waitersChanged_;
-  std::list<Waiter> waiters_;
+  mutable Mutex waitersMutex_;  // never taken while a waiter holds its own mutex
+  mutable CondVar waitersChanged_;
+  std::list<Waiter> waiters_ ORRIN_GUARDED_BY(waitersMutex_);
 };
 
 }  // namespace orrin::platform

@@ -36,13 +36,13 @@ CSessionMgr& CSessionMgr::Instance() {
 CSessionMgr::CSessionMgr() : version(base::kSdkVersion) { ResetUserData(); }
 
 void CSessionMgr::AttachHost(QVRGameSDK::IQvrSdkListener* listener) {
-  base::MutexLock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   listener_ = listener;
   released_ = false;
 }
 
 bool CSessionMgr::Released() const {
-  base::MutexLock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return released_;
 }
 
@@ -51,9 +51,9 @@ void CSessionMgr::ReleaseHost() {
   {
     // Under the heartbeat lock, so that a login finishing at this moment either started its
     // heartbeat before (and it is stopped here) or sees the release and starts none.
-    std::lock_guard heartbeat(heartbeatMutex_);
+    platform::MutexLock heartbeat(heartbeatMutex_);
     {
-      base::MutexLock lock(mutex_);
+      platform::MutexLock lock(mutex_);
       released_ = true;
       listener = listener_;
     }
@@ -69,7 +69,7 @@ void CSessionMgr::NotifyHost(const std::function<void(QVRGameSDK::IQvrSdkListene
   std::lock_guard calls(listenerMutex_);
   QVRGameSDK::IQvrSdkListener* listener = nullptr;
   {
-    base::MutexLock lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (released_) {
       return;
     }
@@ -81,79 +81,79 @@ void CSessionMgr::NotifyHost(const std::function<void(QVRGameSDK::IQvrSdkListene
 }
 
 SdkStatisticConfig CSessionMgr::Statistic() const {
-  base::MutexLock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return statistic_;
 }
 
 void CSessionMgr::SetStatistic(const SdkStatisticConfig& statistic) {
-  base::MutexLock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   statistic_ = statistic;
 }
 
 UserInfo CSessionMgr::User() const {
-  base::MutexLock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return user_;
 }
 
 void CSessionMgr::SetUser(const UserInfo& user) {
-  base::MutexLock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   user_ = user;
 }
 
 void CSessionMgr::EditUser(const std::function<void(UserInfo&)>& edit) {
-  base::MutexLock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   edit(user_);
 }
 
 std::string CSessionMgr::Token() const {
-  base::MutexLock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return token_;
 }
 
 std::string CSessionMgr::TokenLine() const { return net::TokenHeaderLine(Token()); }
 
 std::string CSessionMgr::Pubkey() const {
-  base::MutexLock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return pubkey_;
 }
 
 void CSessionMgr::SetPubkey(const std::string& pubkey) {
-  base::MutexLock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   pubkey_ = pubkey;
 }
 
 std::string CSessionMgr::StatsUrl() const {
-  base::MutexLock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return statsUrl_;
 }
 
 void CSessionMgr::SetStatsUrl(const std::string& url) {
-  base::MutexLock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   statsUrl_ = url;
 }
 
 std::wstring CSessionMgr::PackageUrl() const {
-  base::MutexLock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return packageUrl_;
 }
 
 void CSessionMgr::SetPackageUrl(const std::wstring& url) {
-  base::MutexLock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   packageUrl_ = url;
 }
 
 std::wstring CSessionMgr::SettingsPath() const {
-  base::MutexLock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return settingsPath_;
 }
 
 void CSessionMgr::SetSettingsPath(const std::wstring& path) {
-  base::MutexLock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   settingsPath_ = path;
 }
 
 void CSessionMgr::ResetUserData() {
-  base::MutexLock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   user_ = UserInfo{};
   loggedIn = false;
   token_.clear();
@@ -163,7 +163,7 @@ void CSessionMgr::GetUserInfo(SdkUserInfo& out) const {
   UserInfo user;
   std::string token;
   {
-    base::MutexLock lock(mutex_);
+    platform::MutexLock lock(mutex_);
     user = user_;
     token = token_;
   }
@@ -221,7 +221,7 @@ std::string CSessionMgr::GetTokenFromIni() {
     }
   }
   {
-    base::MutexLock lock(mutex_);
+    platform::MutexLock lock(mutex_);
     token_ = token;
   }
   SDK_LOG_INFO("GetTokenFromIni: token loaded, empty=%s", token.empty() ? "yes" : "no");
@@ -231,7 +231,7 @@ std::string CSessionMgr::GetTokenFromIni() {
 void CSessionMgr::UpdateToken(const std::string& value) {
   std::wstring settingsPath;
   {
-    base::MutexLock lock(mutex_);
+    platform::MutexLock lock(mutex_);
     token_ = value;
     settingsPath = settingsPath_;
   }
@@ -256,7 +256,7 @@ void CSessionMgr::OnLoginFinish(bool success) {
 }
 
 void CSessionMgr::StartHeartbeat() {
-  std::lock_guard guard(heartbeatMutex_);
+  platform::MutexLock guard(heartbeatMutex_);
   if (Released()) {
     SDK_LOG_WARN("The library has been released: no heartbeat is started");
     return;
@@ -274,12 +274,12 @@ void CSessionMgr::StartHeartbeat() {
 }
 
 void CSessionMgr::StopHeartbeat() {
-  std::lock_guard guard(heartbeatMutex_);
+  platform::MutexLock guard(heartbeatMutex_);
   StopHeartbeatLocked();
 }
 
 bool CSessionMgr::HeartbeatRunning() {
-  std::lock_guard guard(heartbeatMutex_);
+  platform::MutexLock guard(heartbeatMutex_);
   return heartbeatThread_ && !heartbeatThread_->HasEnded();
 }
 
@@ -305,7 +305,7 @@ void CSessionMgr::OnTokenExpired() {
 }
 
 void CSessionMgr::StartDeleteAccountTimerThread() {
-  std::lock_guard guard(countdownMutex_);
+  platform::MutexLock guard(countdownMutex_);
   if (countdown.running) {
     return;
   }
@@ -328,7 +328,7 @@ void CSessionMgr::StartDeleteAccountTimerThread() {
 
 void CSessionMgr::StopDeleteAccountTimerThread() {
   constexpr platform::Millis kCountdownStopWait{3000};
-  std::lock_guard guard(countdownMutex_);
+  platform::MutexLock guard(countdownMutex_);
   if (!countdownThread_) {
     return;
   }

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "OrrinGameSDK.h"
-#include "base/Mutex.h"
+#include "platform/Mutex.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/WorkerThread.h"
 #include "session/DeleteCountdown.h"
@@ -116,10 +116,10 @@ class CSessionMgr {
  private:
   CSessionMgr();
   void StartHeartbeat() ORRIN_EXCLUDES(mutex_);
-  void StopHeartbeatLocked();
+  void StopHeartbeatLocked() ORRIN_REQUIRES(heartbeatMutex_);
   [[nodiscard]] bool Released() const ORRIN_EXCLUDES(mutex_);
 
-  mutable base::Mutex mutex_;
+  mutable platform::Mutex mutex_;
   SdkStatisticConfig statistic_ ORRIN_GUARDED_BY(mutex_){};
   QVRGameSDK::IQvrSdkListener* listener_ ORRIN_GUARDED_BY(mutex_) = nullptr;
   bool released_ ORRIN_GUARDED_BY(mutex_) = false;
@@ -135,15 +135,15 @@ class CSessionMgr {
 
   // The current heartbeat thread and its stop event: a login, a logout and a release may run on
   // different threads.
-  std::mutex heartbeatMutex_;
-  std::unique_ptr<platform::WorkerThread> heartbeatThread_;  // guarded by heartbeatMutex_
-  std::shared_ptr<platform::ManualResetEvent> heartbeatStop_ =
-      std::make_shared<platform::ManualResetEvent>();  // guarded by heartbeatMutex_
+  platform::Mutex heartbeatMutex_;
+  std::unique_ptr<platform::WorkerThread> heartbeatThread_ ORRIN_GUARDED_BY(heartbeatMutex_);
+  std::shared_ptr<platform::ManualResetEvent> heartbeatStop_ ORRIN_GUARDED_BY(heartbeatMutex_) =
+      std::make_shared<platform::ManualResetEvent>();
 
   // The countdown thread and the stop event of the countdown it runs.
-  std::mutex countdownMutex_;
-  std::unique_ptr<platform::WorkerThread> countdownThread_;         // guarded by countdownMutex_
-  std::shared_ptr<platform::ManualResetEvent> countdownStop_;      // guarded by countdownMutex_
+  platform::Mutex countdownMutex_;
+  std::unique_ptr<platform::WorkerThread> countdownThread_ ORRIN_GUARDED_BY(countdownMutex_);
+  std::shared_ptr<platform::ManualResetEvent> countdownStop_ ORRIN_GUARDED_BY(countdownMutex_);
 };
 
 }  // namespace orrin::session

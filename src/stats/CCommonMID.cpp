@@ -4,7 +4,6 @@
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <numeric>
 #include <utility>
@@ -12,6 +11,7 @@
 #include "base/CSdkLogger.h"
 #include "platform/Clock.h"
 #include "platform/LinuxMachineDescriptors.h"
+#include "platform/Mutex.h"
 #include "stats/Crc8Maxim.h"
 #include "stats/NeverDestroyed.h"
 
@@ -90,10 +90,10 @@ std::string Transform(const std::string& base) {
 
 // Sleeps on the active clock, so that a test with a virtual clock controls the pause.
 void PauseBeforeRetry() {
-  std::mutex mutex;
-  std::condition_variable never;
-  std::unique_lock lock(mutex);
-  (void)platform::ActiveClock().WaitFor(lock, never, kRetryDelay, [] { return false; });
+  platform::Mutex mutex;
+  platform::CondVar never;
+  platform::MutexLock lock(mutex);
+  (void)platform::ActiveClock().WaitFor(mutex, never, kRetryDelay, [] { return false; });
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ CCommonMID::CCommonMID(std::shared_ptr<const platform::IMachineDescriptors> desc
     : descriptors_(std::move(descriptors)), cache_(std::move(cache)) {}
 
 std::optional<std::string> CCommonMID::GetMid2() {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   if (!mid2_.empty()) {
     return mid2_;
   }

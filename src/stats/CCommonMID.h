@@ -12,12 +12,12 @@
 // the next call.
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "platform/IMachineDescriptors.h"
 #include "platform/MachineIdCache.h"
+#include "platform/Mutex.h"
 
 namespace orrin::stats {
 
@@ -44,8 +44,8 @@ class CCommonMID {
 
   const std::shared_ptr<const platform::IMachineDescriptors> descriptors_;
   const platform::MachineIdCache cache_;
-  std::mutex mutex_;
-  std::string mid2_;  // guarded by mutex_; empty until computed
+  platform::Mutex mutex_;
+  std::string mid2_ ORRIN_GUARDED_BY(mutex_);  // empty until computed
 };
 
 // The "mid2" text of a valid base identifier: the transformed base followed by its CRC digits.

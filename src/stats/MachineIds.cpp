@@ -3,8 +3,8 @@
 #include <openssl/evp.h>
 
 #include <array>
-#include <mutex>
 
+#include "platform/Mutex.h"
 #include "stats/CCommonMID.h"
 #include "stats/NeverDestroyed.h"
 
@@ -15,8 +15,8 @@ namespace {
 constexpr const char* kUpperHex = "0123456789ABCDEF";
 
 struct MidStore {
-  std::mutex mutex;
-  std::string mid;  // guarded by mutex; empty until a "mid2" was available
+  platform::Mutex mutex;
+  std::string mid ORRIN_GUARDED_BY(mutex);  // empty until a "mid2" was available
 };
 
 MidStore& Store() {
@@ -30,7 +30,7 @@ std::string GetMid2() { return CCommonMID::Instance().GetMid2().value_or(std::st
 
 std::string GetMid() {
   MidStore& store = Store();
-  std::lock_guard guard(store.mutex);
+  platform::MutexLock guard(store.mutex);
   if (store.mid.empty()) {
     // "mid2" is ASCII, so its bytes are the same in every code page.
     if (const std::string mid2 = GetMid2(); !mid2.empty()) {

@@ -39,7 +39,7 @@ void StaticWrapper::Send(const std::wstring& action, const std::wstring& actionM
   std::wstring baseUrl;
   std::shared_ptr<const ReportParams> params;
   {
-    std::lock_guard guard(mutex_);
+    platform::MutexLock guard(mutex_);
     baseUrl = baseUrl_;
     params = params_;
   }
@@ -53,18 +53,18 @@ void StaticWrapper::Send(const std::wstring& action, const std::wstring& actionM
 }
 
 void StaticWrapper::SetBaseUrl(const std::wstring& url) {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   baseUrl_ = url;
 }
 
 std::wstring StaticWrapper::BaseUrl() const {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   return baseUrl_;
 }
 
 void StaticWrapper::ReloadParams(const SdkStatisticConfig& statistic) {
   auto params = std::make_shared<const ReportParams>(ParamsFromStatistic(statistic));
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   params_ = std::move(params);
 }
 

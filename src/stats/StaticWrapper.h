@@ -13,10 +13,10 @@
 // fails, never throws and never waits for the network.
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "base/IEventSink.h"
+#include "platform/Mutex.h"
 #include "stats/ReportUrl.h"
 
 namespace orrin::stats {
@@ -55,9 +55,9 @@ class StaticWrapper : public base::IEventSink {
 
   void Send(const std::wstring& action, const std::wstring& actionMsg) const;
 
-  mutable std::mutex mutex_;
-  std::wstring baseUrl_;                        // guarded by mutex_
-  std::shared_ptr<const ReportParams> params_;  // guarded by mutex_; replaced whole, never changed
+  mutable platform::Mutex mutex_;
+  std::wstring baseUrl_ ORRIN_GUARDED_BY(mutex_);
+  std::shared_ptr<const ReportParams> params_ ORRIN_GUARDED_BY(mutex_);  // replaced whole, never changed
 };
 
 }  // namespace orrin::stats

@@ -3,7 +3,6 @@
 #include <openssl/crypto.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include "platform/LinuxConnectivity.h"
 #include "platform/WorkerThread.h"
 #include "platform/CachedConnectivity.h"
+#include "platform/Mutex.h"
 #include "platform/RealClock.h"
 #include "stats/NeverDestroyed.h"
 #include "stats/ReportTransfers.h"
@@ -55,17 +55,17 @@ struct Stats::Queue {
 
   const size_t capacity;
   std::atomic<bool> stopping{false};  // read by the sender between its waits
-  std::mutex mutex;
-  std::condition_variable wake;     // a report was queued, or the sender must stop
-  std::condition_variable changed;  // the sender went idle or ended
-  std::deque<QueuedReport> reports;  // guarded by mutex; at most capacity
-  size_t inFlight = 0;               // guarded by mutex; reports taken off the queue, not yet ended
-  bool accepting = false;            // guarded by mutex; a sender thread will take queued reports
-  bool senderWaiting = false;        // guarded by mutex; the sender sleeps on `wake` until woken
-  bool napping = false;              // guarded by mutex; the sender naps and wakes by itself
-  int threads = 0;                   // guarded by mutex; sender threads not yet ended
-  uint64_t dropped = 0;              // guarded by mutex
-  uint64_t droppedUnlogged = 0;      // guarded by mutex
+  platform::Mutex mutex;
+  platform::CondVar wake;     // a report was queued, or the sender must stop
+  platform::CondVar changed;  // the sender went idle or ended
+  std::deque<QueuedReport> reports ORRIN_GUARDED_BY(mutex);  // at most capacity
+  size_t inFlight ORRIN_GUARDED_BY(mutex) = 0;  // reports taken off the queue, not yet ended
+  bool accepting ORRIN_GUARDED_BY(mutex) = false;  // a sender thread will take queued reports
+  bool senderWaiting ORRIN_GUARDED_BY(mutex) = false;  // the sender sleeps on `wake` until woken
+  bool napping ORRIN_GUARDED_BY(mutex) = false;  // the sender naps and wakes by itself
+  int threads ORRIN_GUARDED_BY(mutex) = 0;  // sender threads not yet ended
+  uint64_t dropped ORRIN_GUARDED_BY(mutex) = 0;
+  uint64_t droppedUnlogged ORRIN_GUARDED_BY(mutex) = 0;
 };
 
 Stats& Stats::Instance() {
@@ -87,7 +87,7 @@ void Stats::Send(const std::wstring& url) {
   }
   std::shared_ptr<const platform::IConnectivity> connectivity;
   {
-    std::lock_guard guard(mutex_);
+    platform::MutexLock guard(mutex_);
     connectivity = connectivity_;
   }
   // Read on the caller's thread: the sender depends on nothing but the queued copies.
@@ -98,7 +98,7 @@ void Stats::Send(const std::wstring& url) {
   bool startSender = false;
   bool wakeSender = false;
   {
-    std::lock_guard guard(queue.mutex);
+    platform::MutexLock guard(queue.mutex);
     if (queue.stopping.load()) {
       return;  // the process is ending: nothing is sent any more
     }
@@ -116,7 +116,7 @@ void Stats::Send(const std::wstring& url) {
     wakeSender = queue.senderWaiting || (queue.napping && queue.reports.size() == queue.capacity / 4);
   }
   if (wakeSender) {
-    queue.wake.notify_one();
+    queue.wake.NotifyOne();
   }
   if (!startSender) {
     return;
@@ -124,13 +124,13 @@ void Stats::Send(const std::wstring& url) {
   if (!platform::StartDetachedThread([queue = queue_] { RunSender(queue); })) {
     size_t lost = 0;
     {
-      std::lock_guard guard(queue.mutex);
+      platform::MutexLock guard(queue.mutex);
       queue.accepting = false;
       --queue.threads;
       lost = queue.reports.size();
       queue.reports.clear();
     }
-    queue.changed.notify_all();
+    queue.changed.NotifyAll();
     SDK_LOG_WARN("Statistics: cannot start the sender thread, %zu reports are dropped", lost);
   }
 }
@@ -154,20 +154,20 @@ void StartReport(ReportTransfers& transfers, const QueuedReport& report) {
 void Stats::RunSender(const std::shared_ptr<Queue>& shared) {
   Queue& queue = *shared;
   // An overflow is over once the queue has emptied: its count goes to the log in one line.
-  const auto logOverflowOnceEmptied = [&queue](std::unique_lock<std::mutex>& lock) {
+  const auto logOverflowOnceEmptied = [&queue]() ORRIN_REQUIRES(queue.mutex) {
     if (!queue.reports.empty() || queue.droppedUnlogged == 0) {
       return;
     }
     const uint64_t dropped = std::exchange(queue.droppedUnlogged, 0);
-    lock.unlock();
+    queue.mutex.Unlock();
     SDK_LOG_WARN("Statistics: %llu reports were dropped, the queue of %zu was full",
                  static_cast<unsigned long long>(dropped), queue.capacity);
-    lock.lock();
+    queue.mutex.Lock();
   };
   {
     ReportTransfers transfers;
     auto lastReport = std::chrono::steady_clock::now();
-    std::unique_lock lock(queue.mutex);
+    platform::MutexLock lock(queue.mutex);
     while (!queue.stopping.load()) {
       // The queued reports start in their order, as many as may be under way at once.
       while (!queue.reports.empty() && transfers.CanStart(queue.reports.front().extraCaFile) &&
@@ -175,38 +175,39 @@ void Stats::RunSender(const std::shared_ptr<Queue>& shared) {
         QueuedReport report = std::move(queue.reports.front());
         queue.reports.pop_front();
         ++queue.inFlight;  // still counts against the capacity
-        lock.unlock();
+        lock.Unlock();
         lastReport = std::chrono::steady_clock::now();
         StartReport(transfers, report);
         report = {};
-        lock.lock();
+        lock.Lock();
         queue.inFlight = transfers.InFlight();
       }
-      logOverflowOnceEmptied(lock);
+      logOverflowOnceEmptied();
       if (transfers.InFlight() > 0) {
         // The sender looks at the queue again after at most kNapInterval, or as soon as a GET ends.
-        lock.unlock();
+        lock.Unlock();
         (void)transfers.Run(kNapInterval);
-        lock.lock();
+        lock.Lock();
         queue.inFlight = transfers.InFlight();
         continue;
       }
       if (!queue.reports.empty()) {
         continue;  // a report that could not start a moment ago can now
       }
-      queue.changed.notify_all();
+      queue.changed.NotifyAll();
       const auto now = std::chrono::steady_clock::now();
       if (now - lastReport < kNapPeriod) {
         // Reports came lately: the sender naps and wakes itself, so a steady stream of reports
         // never pays for waking it. Only a queue filling up wakes it early.
         queue.napping = true;
-        (void)queue.wake.wait_for(lock, kNapInterval, [&queue] { return queue.stopping.load(); });
+        (void)queue.wake.WaitFor(queue.mutex, kNapInterval, [&queue] { return queue.stopping.load(); });
         queue.napping = false;
         continue;
       }
       queue.senderWaiting = true;
-      const bool woken = queue.wake.wait_for(lock, kSenderIdleTime,
-                                             [&queue] { return !queue.reports.empty() || queue.stopping.load(); });
+      const bool woken = queue.wake.WaitFor(queue.mutex, kSenderIdleTime, [&queue]() ORRIN_REQUIRES(queue.mutex) {
+        return !queue.reports.empty() || queue.stopping.load();
+      });
       queue.senderWaiting = false;
       if (!woken) {
         break;  // idle for long: the thread ends, the next report starts another
@@ -216,28 +217,28 @@ void Stats::RunSender(const std::shared_ptr<Queue>& shared) {
     queue.inFlight = 0;
     // From here on a new report starts a new sender.
     queue.accepting = false;
-    lock.unlock();
+    lock.Unlock();
   }
   // The transfers and their connections are gone. The TLS library's per-thread state is freed now,
   // while the thread still counts as alive; left to the thread's end, that clean-up could meet the
   // library's exit handlers.
   OPENSSL_thread_stop();
   {
-    std::lock_guard guard(queue.mutex);
+    platform::MutexLock guard(queue.mutex);
     --queue.threads;
   }
-  queue.changed.notify_all();
+  queue.changed.NotifyAll();
 }
 
 void Stats::SetConnectivity(std::shared_ptr<const platform::IConnectivity> connectivity) {
-  std::lock_guard guard(mutex_);
+  platform::MutexLock guard(mutex_);
   connectivity_ = std::move(connectivity);
 }
 
 bool Stats::WaitIdle(std::chrono::milliseconds timeout) const {
   Queue& queue = *queue_;
-  std::unique_lock lock(queue.mutex);
-  return queue.changed.wait_for(lock, timeout, [&queue] {
+  platform::MutexLock lock(queue.mutex);
+  return queue.changed.WaitFor(queue.mutex, timeout, [&queue]() ORRIN_REQUIRES(queue.mutex) {
     return (queue.reports.empty() && queue.inFlight == 0) || queue.threads == 0;
   }) && queue.reports.empty();
 }
@@ -251,22 +252,23 @@ bool Stats::Shutdown(std::chrono::milliseconds timeout) {
 void Stats::StopSender(std::chrono::milliseconds wait) {
   Queue& queue = *queue_;
   {
-    std::lock_guard guard(queue.mutex);
+    platform::MutexLock guard(queue.mutex);
     queue.stopping.store(true);
     queue.reports.clear();
   }
-  queue.wake.notify_all();
-  std::unique_lock lock(queue.mutex);
-  (void)queue.changed.wait_for(lock, wait, [&queue] { return queue.threads == 0; });
+  queue.wake.NotifyAll();
+  platform::MutexLock lock(queue.mutex);
+  (void)queue.changed.WaitFor(queue.mutex, wait,
+                              [&queue]() ORRIN_REQUIRES(queue.mutex) { return queue.threads == 0; });
 }
 
 uint64_t Stats::Dropped() const {
-  std::lock_guard guard(queue_->mutex);
+  platform::MutexLock guard(queue_->mutex);
   return queue_->dropped;
 }
 
 int Stats::SenderThreads() const {
-  std::lock_guard guard(queue_->mutex);
+  platform::MutexLock guard(queue_->mutex);
   return queue_->threads;
 }
 

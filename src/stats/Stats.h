@@ -26,10 +26,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/IConnectivity.h"
+#include "platform/Mutex.h"
 
 namespace orrin::stats::StatsUtils {
 
@@ -78,8 +78,8 @@ class Stats {
   static void RunSender(const std::shared_ptr<Queue>& queue);
   void StopSender(std::chrono::milliseconds wait);
 
-  mutable std::mutex mutex_;
-  std::shared_ptr<const platform::IConnectivity> connectivity_;  // guarded by mutex_
+  mutable platform::Mutex mutex_;
+  std::shared_ptr<const platform::IConnectivity> connectivity_ ORRIN_GUARDED_BY(mutex_);
   const std::shared_ptr<Queue> queue_;
 };
 

@@ -249,7 +249,7 @@ TEST_F(RealAuthenticationTest, TheRoutingOfALoginWithoutWindowsOpensWhatTheUserN
     SCOPED_TRACE(c.name);
     listener_.Clear();
     Server().InjectBodyFor("/account/info", c.info);
-    flow_ = std::make_unique<FlowThread>([this] { ui::RouteAfterLogin(true, nullptr, 1, nullptr, false); });
+    flow_ = std::make_unique<FlowThread>([] { ui::RouteAfterLogin(true, nullptr, 1, nullptr, false); });
     if (c.window == nullptr) {
       ASSERT_TRUE(FlowEnds());
       EXPECT_EQ(listener_.Calls(), std::vector<std::string>{"OnLoginResult(true)"});

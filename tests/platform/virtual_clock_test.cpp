@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/ManualResetEvent.h"
+#include "platform/Mutex.h"
 #include "platform/RealClock.h"
 #include "platform/VirtualClock.h"
 #include "platform/WorkerThread.h"
@@ -123,21 +124,21 @@ namespace orrin::platform {
 namespace {
 
 TEST(RealClock, AFarDeadlineWaitsInsteadOfOverflowing) {
-  std::mutex mutex;
-  std::condition_variable cv;
-  std::unique_lock lock(mutex);
+  Mutex mutex;
+  CondVar cv;
+  MutexLock lock(mutex);
   bool ready = false;
   auto waiter = std::async(std::launch::async, [&] {
-    std::unique_lock inner(mutex);
-    return RealClock::Instance().WaitUntil(inner, cv, Millis::max(), [&] { return ready; });
+    MutexLock inner(mutex);
+    return RealClock::Instance().WaitUntil(mutex, cv, Millis::max(), [&] { return ready; });
   });
-  lock.unlock();
+  lock.Unlock();
   EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout) << "returned at once";
   {
-    std::lock_guard guard(mutex);
+    MutexLock guard(mutex);
     ready = true;
   }
-  cv.notify_all();
+  cv.NotifyAll();
   ASSERT_EQ(waiter.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_TRUE(waiter.get());
 }

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
-#include <mutex>
 
 #include "base/Text.h"
 #include "kit/ImageCache.h"
 #include "kit/WindowMessages.h"
 #include "kit/gtk/PangoTextCache.h"
+#include "platform/Mutex.h"
 
 namespace orrin::kit::gtk {
 
@@ -29,11 +29,11 @@ std::atomic<bool> g_windowPainting{false};
 
 // Decoded images by the fingerprint of their bytes; a skin has a few dozen small images, so they
 // stay for the life of the process. Decoding is the expensive part of drawing an image.
-std::mutex g_imagesMutex;
-std::map<uint64_t, cairo_surface_t*> g_decoded;  // guarded by g_imagesMutex; never freed
+platform::Mutex g_imagesMutex;
+std::map<uint64_t, cairo_surface_t*> g_decoded ORRIN_GUARDED_BY(g_imagesMutex);  // never freed
 
 cairo_surface_t* Decode(const Image& image) {
-  std::lock_guard guard(g_imagesMutex);
+  platform::MutexLock guard(g_imagesMutex);
   if (auto it = g_decoded.find(image.fingerprint); it != g_decoded.end()) {
     return it->second;
   }

@@ -1,7 +1,6 @@
 #include "kit/gtk/DisplayWarmUp.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -10,6 +9,7 @@
 #include "base/CSdkLogger.h"
 #include "kit/SkinFonts.h"
 #include "kit/gtk/DisplayModule.h"
+#include "platform/Mutex.h"
 
 namespace orrin::kit::gtk {
 
@@ -18,13 +18,13 @@ namespace {
 // A process that exits while the warm-up still starts GTK would run the exit handlers of the
 // libraries under it: the exit waits a moment for the warm-up instead.
 constexpr std::chrono::seconds kExitWait{3};
-std::mutex g_runningMutex;
-std::condition_variable g_runningEnded;
-bool g_running = false;  // guarded by g_runningMutex
+platform::Mutex g_runningMutex;
+platform::CondVar g_runningEnded;
+bool g_running ORRIN_GUARDED_BY(g_runningMutex) = false;
 
 void WaitForWarmUpAtExit() {
-  std::unique_lock lock(g_runningMutex);
-  (void)g_runningEnded.wait_for(lock, kExitWait, [] { return !g_running; });
+  platform::MutexLock lock(g_runningMutex);
+  (void)g_runningEnded.WaitFor(g_runningMutex, kExitWait, []() ORRIN_REQUIRES(g_runningMutex) { return !g_running; });
 }
 
 void WarmUp(const SkinSource& skin) {
@@ -50,15 +50,15 @@ void StartDisplayWarmUp(SkinSource skin) {
     // Detached: it only touches what lives as long as the process (the display thread, the
     // painter's font map), and nobody may have to wait for it.
     {
-      std::lock_guard guard(g_runningMutex);
+      platform::MutexLock guard(g_runningMutex);
       g_running = true;
     }
     std::atexit(&WaitForWarmUpAtExit);
     std::thread([skin = std::move(skin)] {
       WarmUp(skin);
-      std::lock_guard guard(g_runningMutex);
+      platform::MutexLock guard(g_runningMutex);
       g_running = false;
-      g_runningEnded.notify_all();
+      g_runningEnded.NotifyAll();
     }).detach();
   });
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "base/Mutex.h"
+#include "platform/Mutex.h"
 #include "base/Text.h"
 #include "kit/MessageApi.h"
 #include "kit/PaintManager.h"
@@ -16,7 +16,7 @@
 namespace orrin::kit::gtk {
 
 struct AgreedTexts {
-  base::Mutex mutex;
+  platform::Mutex mutex;
   std::map<const RichEdit*, std::wstring> texts ORRIN_GUARDED_BY(mutex);
 };
 
@@ -130,7 +130,7 @@ void EntryMirror::OnChanged(GtkEditable* editable, gpointer data) {
       return;
     }
     {
-      base::MutexLock lock(agreed->mutex);
+      platform::MutexLock lock(agreed->mutex);
       agreed->texts[key] = text;
     }
     edit->TakeEntryText(text);
@@ -185,7 +185,7 @@ std::vector<EntryState> EntryMirror::Read() {
     }
     states.push_back(StateOf(*edit, *manager));
   });
-  base::MutexLock lock(agreed_->mutex);
+  platform::MutexLock lock(agreed_->mutex);
   std::map<const RichEdit*, std::wstring> agreed;
   for (EntryState& state : states) {
     auto it = agreed_->texts.find(state.key);

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/Mutex.h"
+#include "platform/Mutex.h"
 #include "base/Text.h"
 #include "kit/HeadlessBackend.h"
 #include "kit/IBrowserPeer.h"
@@ -85,7 +85,7 @@ std::unique_ptr<IPainter> GtkBackend::BeginPaint(HWND window) {
                                             return;
                                           }
                                           {
-                                            base::MutexLock lock(peer->mutex);
+                                            platform::MutexLock lock(peer->mutex);
                                             peer->frame = std::move(frame);
                                           }
                                           auto entries =

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "base/CSdkLogger.h"
-#include "base/Mutex.h"
+#include "platform/Mutex.h"
 
 namespace orrin::kit::gtk {
 
@@ -39,7 +39,7 @@ SIZE MeasureScreen() {
 // hand-over goes through this mutex rather than only through GLib's main context, whose own locking
 // the thread sanitizer cannot see. Never destroyed: the display thread outlives static objects.
 struct PostedQueue {
-  base::Mutex mutex;
+  platform::Mutex mutex;
   std::deque<std::function<void()>> work ORRIN_GUARDED_BY(mutex);
 };
 
@@ -51,7 +51,7 @@ PostedQueue& Posted() {
 gboolean RunPostedWork(gpointer /*unused*/) {
   std::function<void()> work;
   {
-    base::MutexLock guard(Posted().mutex);
+    platform::MutexLock guard(Posted().mutex);
     if (Posted().work.empty()) {
       return G_SOURCE_REMOVE;
     }
@@ -138,7 +138,7 @@ void GtkDisplay::Invoke(const std::function<void()>& work) {
 void GtkDisplay::Post(std::function<void()> work) {
   // An idle source always queues, even on the display thread itself, so posted work keeps its order.
   {
-    base::MutexLock guard(Posted().mutex);
+    platform::MutexLock guard(Posted().mutex);
     Posted().work.push_back(std::move(work));
   }
   g_idle_add_full(G_PRIORITY_DEFAULT, RunPostedWork, nullptr, nullptr);

@@ -130,7 +130,7 @@ int MessageBoxes::Show(HWND owner, const std::shared_ptr<Peer>& ownerPeer, std::
   }
   state->host = host;
   {
-    base::MutexLock lock(mutex_);
+    platform::MutexLock lock(mutex_);
     boxes_.push_back(state);
   }
   display_.Post([state, ownerPeer] { ShowDialog(state, ownerPeer); });
@@ -145,7 +145,7 @@ int MessageBoxes::Show(HWND owner, const std::shared_ptr<Peer>& ownerPeer, std::
     }
   });
   {
-    base::MutexLock lock(mutex_);
+    platform::MutexLock lock(mutex_);
     std::erase(boxes_, state);
   }
   const int result = answer != 0 ? static_cast<int>(answer) : HeadlessBackend::DefaultAnswer(type);
@@ -154,7 +154,7 @@ int MessageBoxes::Show(HWND owner, const std::shared_ptr<Peer>& ownerPeer, std::
 }
 
 std::vector<std::shared_ptr<MessageBoxState>> MessageBoxes::Open() const {
-  base::MutexLock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return boxes_;
 }
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/Mutex.h"
+#include "platform/Mutex.h"
 #include "kit/WindowTypes.h"
 
 namespace orrin::kit::gtk {
@@ -57,7 +57,7 @@ class MessageBoxes {
 
  private:
   GtkDisplay& display_;
-  mutable base::Mutex mutex_;
+  mutable platform::Mutex mutex_;
   std::vector<std::shared_ptr<MessageBoxState>> boxes_ ORRIN_GUARDED_BY(mutex_);
 };
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <tuple>
 
-#include "base/Mutex.h"
+#include "platform/Mutex.h"
 #include "base/Text.h"
 
 namespace orrin::kit::gtk {
@@ -78,7 +78,7 @@ class TextCache {
 
   void With(cairo_t* cr, std::wstring_view text, const FontInfo& font, const TextPlacement& placement,
             const std::function<void(PangoLayout*, const PangoRectangle&)>& use) {
-    base::MutexLock lock(mutex_);
+    platform::MutexLock lock(mutex_);
     // The target's font options and transformation decide hinting and metrics; a change makes
     // pango lay the cached layouts out again.
     pango_cairo_update_context(cr != nullptr ? cr : measuring_, context_);
@@ -134,7 +134,7 @@ class TextCache {
     return layouts_.emplace(std::move(key), std::move(layout)).first->second.get();
   }
 
-  base::Mutex mutex_;
+  platform::Mutex mutex_;
   PangoFontMap* const fontMap_;     // used only under mutex_
   PangoContext* const context_;     // used only under mutex_
   cairo_surface_t* const measuringSurface_;

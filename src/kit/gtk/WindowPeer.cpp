@@ -120,7 +120,7 @@ gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
 
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* peer = static_cast<Peer*>(data);
-  base::MutexLock lock(peer->mutex);
+  platform::MutexLock lock(peer->mutex);
   if (peer->frame) {
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, peer->frame.get(), 0, 0);
@@ -154,19 +154,19 @@ void ApplyOwner(Peer& peer, HWND owner, const PeerTable& peers) {
 // --- the peer table ----------------------------------------------------------------------------
 
 void PeerTable::Add(std::shared_ptr<Peer> peer) {
-  base::MutexLock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   const HWND window = peer->hwnd;
   peers_[window] = std::move(peer);
 }
 
 std::shared_ptr<Peer> PeerTable::Find(HWND window) const {
-  base::MutexLock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   auto it = peers_.find(window);
   return it != peers_.end() ? it->second : nullptr;
 }
 
 std::shared_ptr<Peer> PeerTable::Remove(HWND window) {
-  base::MutexLock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   auto it = peers_.find(window);
   if (it == peers_.end()) {
     return nullptr;
@@ -262,7 +262,7 @@ void ShapeToFrame(Peer& peer) {
   }
   cairo_region_t* region = nullptr;
   {
-    base::MutexLock lock(peer.mutex);
+    platform::MutexLock lock(peer.mutex);
     if (!peer.frame) {
       return;
     }

@@ -19,7 +19,7 @@
 #include <map>
 #include <memory>
 
-#include "base/Mutex.h"
+#include "platform/Mutex.h"
 #include "kit/WindowTypes.h"
 #include "kit/gtk/CairoPainter.h"
 #include "kit/gtk/EntryMirror.h"
@@ -46,7 +46,7 @@ struct Peer {
 
   std::atomic<int> scale{1};
 
-  base::Mutex mutex;
+  platform::Mutex mutex;
   SurfacePtr frame ORRIN_GUARDED_BY(mutex);
 };
 
@@ -60,7 +60,7 @@ class PeerTable {
   [[nodiscard]] std::shared_ptr<Peer> Remove(HWND window);
 
  private:
-  mutable base::Mutex mutex_;
+  mutable platform::Mutex mutex_;
   std::map<HWND, std::shared_ptr<Peer>> peers_ ORRIN_GUARDED_BY(mutex_);
 };
 

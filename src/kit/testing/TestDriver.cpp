@@ -1,8 +1,6 @@
 #include "kit/testing/TestDriver.h"
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "base/Text.h"
@@ -16,6 +14,7 @@
 #include "kit/PaintManager.h"
 #include "kit/Progress.h"
 #include "kit/WindowMessages.h"
+#include "platform/Mutex.h"
 
 namespace orrin::kit {
 
@@ -152,11 +151,11 @@ std::optional<std::string> ControlRefusal(const Control& control) {
 }
 
 struct TaskState {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool started = false;    // guarded by mutex
-  bool done = false;       // guarded by mutex
-  bool cancelled = false;  // guarded by mutex: the driver gave up before the task started
+  platform::Mutex mutex;
+  platform::CondVar changed;
+  bool started ORRIN_GUARDED_BY(mutex) = false;
+  bool done ORRIN_GUARDED_BY(mutex) = false;
+  bool cancelled ORRIN_GUARDED_BY(mutex) = false;  // the driver gave up before the task started
 };
 
 // Runs a pending layout pass, as painting would before the user sees the window: a user never
@@ -253,22 +252,22 @@ DriverResult TestDriver::RunOnWindowThread(HWND window, const std::function<void
   auto state = std::make_shared<TaskState>();
   const bool posted = PostTaskToWindowThread(window, [state, action] {
     {
-      std::lock_guard guard(state->mutex);
+      platform::MutexLock guard(state->mutex);
       if (state->cancelled) {
         return;
       }
       state->started = true;
     }
     action();
-    std::lock_guard guard(state->mutex);
+    platform::MutexLock guard(state->mutex);
     state->done = true;
-    state->changed.notify_all();
+    state->changed.NotifyAll();
   });
   if (!posted) {
     return DriverResult::Failure("the window's thread has ended");
   }
   const auto deadline = Clock::now() + watchdog_;
-  std::unique_lock lock(state->mutex);
+  platform::MutexLock lock(state->mutex);
   while (!state->done) {
     if (state->started && IsWindowThreadIdle(window)) {
       return DriverResult::Success();  // the action runs a loop of its own and waits in it
@@ -279,7 +278,7 @@ DriverResult TestDriver::RunOnWindowThread(HWND window, const std::function<void
                                                   : "the window's thread did not take the action within the "
                                                     "watchdog (is it running a message loop?)");
     }
-    state->changed.wait_for(lock, kPollInterval);
+    state->changed.WaitFor(state->mutex, kPollInterval);
   }
   return DriverResult::Success();
 }

@@ -1,17 +1,17 @@
 #include "ui/framework/WindowFactory.h"
 
 #include <map>
-#include <mutex>
 
 #include "base/CSdkLogger.h"
+#include "platform/Mutex.h"
 
 namespace orrin::ui {
 
 namespace {
 
 struct Table {
-  std::mutex mutex;
-  std::map<int, WindowKindEntry> entries;  // guarded by mutex
+  platform::Mutex mutex;
+  std::map<int, WindowKindEntry> entries ORRIN_GUARDED_BY(mutex);
 };
 
 Table& TheTable() {
@@ -27,19 +27,19 @@ void RegisterWindowKind(WndKind kind, WindowCreator create, SwitchHandler onSwit
     return;
   }
   Table& table = TheTable();
-  std::lock_guard guard(table.mutex);
+  platform::MutexLock guard(table.mutex);
   table.entries[static_cast<int>(kind)] = WindowKindEntry{std::move(create), std::move(onSwitch)};
 }
 
 void UnregisterWindowKind(WndKind kind) {
   Table& table = TheTable();
-  std::lock_guard guard(table.mutex);
+  platform::MutexLock guard(table.mutex);
   table.entries.erase(static_cast<int>(kind));
 }
 
 std::optional<WindowKindEntry> FindWindowKind(WndKind kind) {
   Table& table = TheTable();
-  std::lock_guard guard(table.mutex);
+  platform::MutexLock guard(table.mutex);
   const auto it = table.entries.find(static_cast<int>(kind));
   if (it == table.entries.end()) {
     return std::nullopt;

@@ -136,7 +136,7 @@ SurfacePtr DisplayObserver::LastFrame(HWND window) const {
   if (!peer) {
     return nullptr;
   }
-  base::MutexLock lock(peer->mutex);
+  platform::MutexLock lock(peer->mutex);
   return peer->frame ? SurfacePtr(cairo_surface_reference(peer->frame.get())) : nullptr;
 }
 
