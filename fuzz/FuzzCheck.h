@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-#define ORRIN_FUZZ_CHECK(condition)                                                    \
-  do {                                                                                 \
-    if (!(condition)) {                                                                \
+#define ORRIN_FUZZ_CHECK(condition)                                                         \
+  do {                                                                                      \
+    if (!(condition)) {                                                                     \
       std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #condition); \
-      __builtin_trap();                                                                \
-    }                                                                                  \
+      __builtin_trap();                                                                     \
+    }                                                                                       \
   } while (false)

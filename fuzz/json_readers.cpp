@@ -15,8 +15,18 @@
 namespace {
 
 constexpr std::array<std::string_view, 12> kPaths = {
-    "",          "errno",   "data",         "data.user_id", "data.realname_info.age", "data.list[0]",
-    "holidays[3]", "[0]",   "data.a[1][2]", "a..b",         "data.",                  "x[",
+    "",
+    "errno",
+    "data",
+    "data.user_id",
+    "data.realname_info.age",
+    "data.list[0]",
+    "holidays[3]",
+    "[0]",
+    "data.a[1][2]",
+    "a..b",
+    "data.",
+    "x[",
 };
 
 void ReadAll(const Json::Value& root, std::string_view path) {

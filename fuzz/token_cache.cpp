@@ -31,9 +31,8 @@ struct Keys {
 
 std::string PemOf(EVP_PKEY* key, bool privateHalf) {
   const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
-  const int written = privateHalf
-                          ? PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr)
-                          : PEM_write_bio_PUBKEY(bio.get(), key);
+  const int written = privateHalf ? PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr)
+                                  : PEM_write_bio_PUBKEY(bio.get(), key);
   ORRIN_FUZZ_CHECK(written == 1);
   char* text = nullptr;
   const long length = BIO_get_mem_data(bio.get(), &text);

@@ -14,23 +14,23 @@
 
 #include "OrrinGameSDK.h"
 
-#define ORRIN_SDK_EXPORTS(X)         \
-  X(CreateQVRGameSDK)                \
-  X(ReleaseQVRGameSDK)               \
-  X(OpenLoginPage)                   \
-  X(OpenDownloaderLoginPage)         \
-  X(OpenLogoutPage)                  \
-  X(OpenUserPage)                    \
-  X(OpenPayPage)                     \
-  X(ReSetQVRGameSDKStatisticConfig)  \
-  X(GetUserInfo)                     \
-  X(GetSdkVersion)                   \
+#define ORRIN_SDK_EXPORTS(X)        \
+  X(CreateQVRGameSDK)               \
+  X(ReleaseQVRGameSDK)              \
+  X(OpenLoginPage)                  \
+  X(OpenDownloaderLoginPage)        \
+  X(OpenLogoutPage)                 \
+  X(OpenUserPage)                   \
+  X(OpenPayPage)                    \
+  X(ReSetQVRGameSDKStatisticConfig) \
+  X(GetUserInfo)                    \
+  X(GetSdkVersion)                  \
   X(SetSDKLogEnable)
 
 /* The pointer type of the export `name`, as declared. */
 #define ORRIN_SDK_EXPORT_TYPE(name) decltype(&::name)
 
-#define ORRIN_SDK_CHECK_PFN_TYPE(name)                                    \
+#define ORRIN_SDK_CHECK_PFN_TYPE(name)                                   \
   static_assert(std::is_same_v<ORRIN_SDK_EXPORT_TYPE(name), PFN_##name>, \
                 "PFN_" #name " differs from the declaration of " #name);
 ORRIN_SDK_EXPORTS(ORRIN_SDK_CHECK_PFN_TYPE)

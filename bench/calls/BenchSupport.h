@@ -43,7 +43,7 @@ void WriteCombinedCaFile(const std::string& path, const std::string& extraCaFile
 [[nodiscard]] int Threads();
 [[nodiscard]] long ResidentKiB();
 [[nodiscard]] long PeakResidentKiB();
-[[nodiscard]] double CpuSeconds();  // user + system, every thread
+[[nodiscard]] double CpuSeconds();        // user + system, every thread
 [[nodiscard]] double ThreadCpuSeconds();  // user + system, the calling thread
 
 // "key=value" arguments: the value of `key`, or `fallback`.

@@ -59,8 +59,9 @@ class BareClient {
     curl_mime* form = curl_mime_init(handle_);
     const std::string localTime = LocalTime();
     const std::pair<const char*, const char*> fields[] = {
-        {"os_type", "3"},          {"package_name", "com.orrin.bench"}, {"game_id", "bench-game"},
-        {"server_id", "1"},        {"region", "cn"},                    {"device_id", "bench-device"},
+        {"os_type", "3"},          {"package_name", "com.orrin.bench"},
+        {"game_id", "bench-game"}, {"server_id", "1"},
+        {"region", "cn"},          {"device_id", "bench-device"},
         {"platform", "guanwang"},  {"local_time", localTime.c_str()}};
     for (const auto& [name, value] : fields) {
       curl_mimepart* part = curl_mime_addpart(form);
@@ -149,8 +150,9 @@ int main(int argc, char** argv) {
     barePerCall.push_back(bareTime);
     ratios.push_back(bareTime / clientTime);
   }
-  std::printf("API calls: %ld sequential /sdk/init calls x %ld interleaved rounds (in-process server, TLS, keep-alive)\n",
-              calls, rounds);
+  std::printf(
+      "API calls: %ld sequential /sdk/init calls x %ld interleaved rounds (in-process server, TLS, keep-alive)\n",
+      calls, rounds);
   std::printf("  API client     median %.1f us/call  (%.0f calls/s), new TLS connections in the rounds: %llu\n",
               Median(clientPerCall) * 1e6, 1.0 / Median(clientPerCall),
               static_cast<unsigned long long>(clientConnections));

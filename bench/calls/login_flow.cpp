@@ -68,9 +68,11 @@ int main(int argc, char** argv) {
   orrin::kit::TestDriver driver(&clock, 20s);
   orrin::test::RecordingListener listener;
 
-  const auto config = std::make_unique<SdkInitConfig>(orrin::test::MakeInitConfig(
-      listener, {.gameId = "bench-game", .packageName = "bench.package", .urlRoot = server->BaseUrl(),
-                 .uiResourcePath = ORRIN_SKIN_FOLDER}));
+  const auto config =
+      std::make_unique<SdkInitConfig>(orrin::test::MakeInitConfig(listener, {.gameId = "bench-game",
+                                                                             .packageName = "bench.package",
+                                                                             .urlRoot = server->BaseUrl(),
+                                                                             .uiResourcePath = ORRIN_SKIN_FOLDER}));
   if (orrin::bench::Argument(argc, argv, "log", 0) != 0) SetSDKLogEnable(true);  // beside the program
   const auto initStart = std::chrono::steady_clock::now();
   const auto initServerBefore = server->HandlingTime();
@@ -137,9 +139,10 @@ int main(int argc, char** argv) {
       (visitor ? visitorServer : passwordServer).push_back(timing.serverMs);
     }
   }
-  std::printf("Login flow through the exports, OpenLoginPage to OnLoginResult(true), %ld interleaved rounds "
-              "(in-process server, headless windows driven by the kit's test driver)\n",
-              rounds);
+  std::printf(
+      "Login flow through the exports, OpenLoginPage to OnLoginResult(true), %ld interleaved rounds "
+      "(in-process server, headless windows driven by the kit's test driver)\n",
+      rounds);
   std::printf("  CreateQVRGameSDK to OnInitResult: %.1f ms, of which the server handled %.1f ms\n", initMs,
               initServerMs);
   auto print = [](const char* name, const std::vector<double>& flow, const std::vector<double>& serverSide) {

@@ -75,7 +75,8 @@ RunFigures ReportRun(orrin::accountserver::AccountServer& server, long count, lo
     const std::wstring message = std::to_wstring(i);
     const auto before = std::chrono::steady_clock::now();
     StaticWrapper::Instance().Report(L"Download_Extracting", message);
-    figures.callMicros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - before).count());
+    figures.callMicros.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - before).count());
     if (i % 100 == 0) figures.mostThreads = std::max(figures.mostThreads, orrin::bench::Threads());
   }
   figures.residentKiB = orrin::bench::ResidentKiB();
@@ -86,11 +87,12 @@ RunFigures ReportRun(orrin::accountserver::AccountServer& server, long count, lo
 }
 
 void PrintRun(const char* name, long count, const RunFigures& f, int threadsBefore) {
-  std::printf("  %-28s caller median %.2f us, p99 %.2f us, p99.9 %.2f us; threads %d (+%d); RSS %ld KiB; "
-              "reached the sink %llu/%ld (%.2fx), dropped %llu\n",
-              name, Median(f.callMicros), Quantile(f.callMicros, 0.99), Quantile(f.callMicros, 0.999), f.mostThreads,
-              f.mostThreads - threadsBefore, f.residentKiB, static_cast<unsigned long long>(f.delivered), count,
-              static_cast<double>(f.delivered) / static_cast<double>(count), static_cast<unsigned long long>(f.dropped));
+  std::printf(
+      "  %-28s caller median %.2f us, p99 %.2f us, p99.9 %.2f us; threads %d (+%d); RSS %ld KiB; "
+      "reached the sink %llu/%ld (%.2fx), dropped %llu\n",
+      name, Median(f.callMicros), Quantile(f.callMicros, 0.99), Quantile(f.callMicros, 0.999), f.mostThreads,
+      f.mostThreads - threadsBefore, f.residentKiB, static_cast<unsigned long long>(f.delivered), count,
+      static_cast<double>(f.delivered) / static_cast<double>(count), static_cast<unsigned long long>(f.dropped));
 }
 
 double ApiCallsCpu(long calls) {
@@ -221,24 +223,25 @@ struct SinkChoice {
   long delayMs = -1;     // one of the delays; -1 for all
 };
 
-void SlowSinks(const std::string& serverDir, long burst, long steady, long rate, long waitSeconds,
-               SinkChoice choice) {
+void SlowSinks(const std::string& serverDir, long burst, long steady, long rate, long waitSeconds, SinkChoice choice) {
   const auto certificates = orrin::accountserver::ServerCertificates::PathsIn(serverDir);
-  std::printf("Reports to a slow sink (Node.js over TLS): %ld back to back; %ld at %ld/s then the exit drain of "
-              "%lld s\n",
-              burst, steady, rate, static_cast<long long>(orrin::stats::StatsUtils::kExitDrain.count()));
+  std::printf(
+      "Reports to a slow sink (Node.js over TLS): %ld back to back; %ld at %ld/s then the exit drain of "
+      "%lld s\n",
+      burst, steady, rate, static_cast<long long>(orrin::stats::StatsUtils::kExitDrain.count()));
   for (const char* protocol : {"h1", "h2"}) {
     if (choice.httpVersion != 0 && protocol[1] - '0' != choice.httpVersion) continue;
     for (const long delayMs : {0L, 5L, 20L, 50L}) {
       if (choice.delayMs >= 0 && delayMs != choice.delayMs) continue;
       SinkProcess sink(protocol, delayMs, certificates);
       const SinkFigures f = SinkRun(sink, burst, steady, rate, waitSeconds);
-      std::printf("  %s %2ld ms: burst %ld/%ld in %.2f s (%.0f/s), CPU %.1f us/report; steady %ld/%ld received "
-                  "(%.1f %%), dropped %llu, CPU %.1f us/report\n",
-                  protocol, delayMs, f.burstReceived, burst, f.burstSeconds,
-                  static_cast<double>(f.burstReceived) / f.burstSeconds, f.burstCpuMicros, f.steadyReceived, steady,
-                  100.0 * static_cast<double>(f.steadyReceived) / static_cast<double>(steady),
-                  static_cast<unsigned long long>(f.steadyDropped), f.steadyCpuMicros);
+      std::printf(
+          "  %s %2ld ms: burst %ld/%ld in %.2f s (%.0f/s), CPU %.1f us/report; steady %ld/%ld received "
+          "(%.1f %%), dropped %llu, CPU %.1f us/report\n",
+          protocol, delayMs, f.burstReceived, burst, f.burstSeconds,
+          static_cast<double>(f.burstReceived) / f.burstSeconds, f.burstCpuMicros, f.steadyReceived, steady,
+          100.0 * static_cast<double>(f.steadyReceived) / static_cast<double>(steady),
+          static_cast<unsigned long long>(f.steadyDropped), f.steadyCpuMicros);
       std::fflush(stdout);
     }
   }
@@ -312,10 +315,10 @@ int main(int argc, char** argv) {
     off.push_back(cpuOff);
     ratios.push_back(cpuOn / cpuOff);
   }
-  std::printf("  %ld API calls x %ld interleaved rounds: CPU with reporting %.1f ms, without %.1f ms; "
-              "ratio on/off median %.2fx (min %.2f, max %.2f)\n",
-              apiCalls, rounds, Median(on) * 1e3, Median(off) * 1e3, Median(ratios), Quantile(ratios, 0),
-              Quantile(ratios, 1));
+  std::printf(
+      "  %ld API calls x %ld interleaved rounds: CPU with reporting %.1f ms, without %.1f ms; "
+      "ratio on/off median %.2fx (min %.2f, max %.2f)\n",
+      apiCalls, rounds, Median(on) * 1e3, Median(off) * 1e3, Median(ratios), Quantile(ratios, 0), Quantile(ratios, 1));
   StaticWrapper::Instance().SetBaseUrl(L"");
   (void)Stats::Instance().Shutdown(2s);
   server->Stop();  // its certificates stay for the sinks

@@ -49,7 +49,8 @@ double Throughput(int clients, double seconds, Call call) {
   running = false;
   for (auto& thread : threads) thread.join();
   const double elapsed = orrin::bench::SecondsSince(start);
-  if (failed.load() > 0) std::fprintf(stderr, "bench: %llu calls failed\n", static_cast<unsigned long long>(failed.load()));
+  if (failed.load() > 0)
+    std::fprintf(stderr, "bench: %llu calls failed\n", static_cast<unsigned long long>(failed.load()));
   return static_cast<double>(completed.load()) / elapsed;
 }
 

@@ -122,8 +122,8 @@ int main(int argc, char** argv) {
   auto server = orrin::bench::StartServer(scratch.Path() + "/server");
   setenv("ORRIN_CA_FILE", server->CaFile().c_str(), 1);
   MakeHashedDirectory(hashed, server->CaFile());
-  std::ofstream(game + "/GameConfig.ini") << "[Login]\nGameId=bench-game\nPackageName=bench.package\nUrlRoot="
-                                         << server->BaseUrl() << "\n";
+  std::ofstream(game + "/GameConfig.ini")
+      << "[Login]\nGameId=bench-game\nPackageName=bench.package\nUrlRoot=" << server->BaseUrl() << "\n";
 
   char self[4096] = {};
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -155,12 +155,13 @@ int main(int argc, char** argv) {
     bareCpu.push_back(bareSide.cpuMs);
     ratios.push_back(sdkSide.wallMs / bareSide.wallMs);
   }
-  std::printf("Start-up: CreateQVRGameSDK to OnInitResult(true) against bare libcurl doing /sdk/init and "
-              "/account/negotiate, %ld interleaved rounds, a fresh process per measurement (in-process server)\n",
-              rounds);
+  std::printf(
+      "Start-up: CreateQVRGameSDK to OnInitResult(true) against bare libcurl doing /sdk/init and "
+      "/account/negotiate, %ld interleaved rounds, a fresh process per measurement (in-process server)\n",
+      rounds);
   auto print = [](const char* name, const std::vector<double>& values, const std::vector<double>& cpu) {
-    std::printf("  %-13s median %.2f ms  (min %.2f, max %.2f); CPU of the process in that time: median %.2f ms\n",
-                name, Median(values), Quantile(values, 0), Quantile(values, 1), Median(cpu));
+    std::printf("  %-13s median %.2f ms  (min %.2f, max %.2f); CPU of the process in that time: median %.2f ms\n", name,
+                Median(values), Quantile(values, 0), Quantile(values, 1), Median(cpu));
   };
   print("SDK", sdk, sdkCpu);
   print("bare libcurl", bare, bareCpu);

@@ -23,7 +23,9 @@ namespace {
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; };
+  auto seconds = [](const timeval& tv) {
+    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+  };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -44,9 +46,10 @@ std::string LocalTime() {
 bool Post(CURL* handle, const std::string& url) {
   curl_mime* form = curl_mime_init(handle);
   const std::string localTime = LocalTime();
-  const std::pair<const char*, const char*> fields[] = {
-      {"os_type", "3"},   {"package_name", "bench.package"}, {"game_id", "bench-game"}, {"server_id", "1"},
-      {"region", "cn"},   {"device_id", "bench-device"},     {"platform", "guanwang"},  {"local_time", localTime.c_str()}};
+  const std::pair<const char*, const char*> fields[] = {{"os_type", "3"},          {"package_name", "bench.package"},
+                                                        {"game_id", "bench-game"}, {"server_id", "1"},
+                                                        {"region", "cn"},          {"device_id", "bench-device"},
+                                                        {"platform", "guanwang"},  {"local_time", localTime.c_str()}};
   for (const auto& [name, value] : fields) {
     curl_mimepart* part = curl_mime_addpart(form);
     curl_mime_name(part, name);

@@ -28,7 +28,9 @@ namespace {
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; };
+  auto seconds = [](const timeval& tv) {
+    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+  };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -70,9 +72,11 @@ int main(int argc, char** argv) {
   if (sdk.CreateQVRGameSDK == nullptr) return 1;
 
   TimingListener listener;
-  const auto config = std::make_unique<SdkInitConfig>(orrin::test::MakeInitConfig(
-      listener, {.gameId = "bench-game", .packageName = "bench.package", .urlRoot = argv[1],
-                 .uiResourcePath = ORRIN_SKIN_FOLDER}));
+  const auto config =
+      std::make_unique<SdkInitConfig>(orrin::test::MakeInitConfig(listener, {.gameId = "bench-game",
+                                                                             .packageName = "bench.package",
+                                                                             .urlRoot = argv[1],
+                                                                             .uiResourcePath = ORRIN_SKIN_FOLDER}));
 
   const double cpuStart = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();

@@ -57,8 +57,8 @@ int Fetch(const std::string& url, const std::string& file) {
   const uint64_t offset = stat(file.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
   Received received{offset};
   const auto start = Clock::now();
-  const bool ok = orrin::net::DownloadFilebyOffset(url, orrin::base::Utf8ToWide(file), offset, &received, &Progress,
-                                                   nullptr);
+  const bool ok =
+      orrin::net::DownloadFilebyOffset(url, orrin::base::Utf8ToWide(file), offset, &received, &Progress, nullptr);
   const double seconds = Seconds(start);
   stat(file.c_str(), &info);
   std::printf("ok=%d\nseconds=%.3f\noffset=%llu\nreceived=%llu\nsize=%llu\n", ok ? 1 : 0, seconds,

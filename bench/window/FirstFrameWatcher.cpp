@@ -26,7 +26,8 @@ bool TwoColours(XImage* image) {
   const auto* row0 = reinterpret_cast<const uint32_t*>(image->data);
   const uint32_t first = row0[0] & mask;
   for (int y = 0; y < image->height; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(image->data + static_cast<ptrdiff_t>(y) * image->bytes_per_line);
+    const auto* row =
+        reinterpret_cast<const uint32_t*>(image->data + static_cast<ptrdiff_t>(y) * image->bytes_per_line);
     for (int x = 0; x < image->width; ++x) {
       if ((row[x] & mask) != first) return true;
     }
@@ -112,7 +113,8 @@ std::optional<DrawnWindow> FirstFrameWatcher::WaitForFrame(int minWidth, int min
         if (Qualifies(notify.drawable, minWidth, minHeight, drawn)) return drawn;
       }
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
     pollfd connection{ConnectionNumber(display_), POLLIN, 0};
     (void)poll(&connection, 1, static_cast<int>(left.count()));

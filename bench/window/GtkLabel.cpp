@@ -44,8 +44,9 @@ int main(int argc, char** argv) {
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
   gtk_container_add(GTK_CONTAINER(window), gtk_label_new("账号登录 Account login"));
   gtk_widget_show_all(window);
-  std::printf("start_ns=%lld\n",
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()));
+  std::printf(
+      "start_ns=%lld\n",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()));
   std::fflush(stdout);
   gtk_main();
   return 0;

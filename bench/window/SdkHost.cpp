@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
   }
   static Listener listener;
   static SdkInitConfig config = orrin::test::MakeInitConfig(
-      listener, {.gameId = "bench-game", .packageName = "bench.package", .urlRoot = argv[3], .uiResourcePath = argv[2]});
+      listener,
+      {.gameId = "bench-game", .packageName = "bench.package", .urlRoot = argv[3], .uiResourcePath = argv[2]});
   sdk.CreateQVRGameSDK(&config);
   if (!listener.WaitForInit()) {
     std::fprintf(stderr, "sdk host: initialisation failed\n");
@@ -81,9 +82,10 @@ int main(int argc, char** argv) {
   std::printf("rss_before_kib=%ld\n", ResidentKiB());
   const auto start = std::chrono::steady_clock::now();
   const int opened = sdk.OpenLoginPage(nullptr, true);
-  std::printf("start_ns=%lld\nopened=%d\n",
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()),
-              opened);
+  std::printf(
+      "start_ns=%lld\nopened=%d\n",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()),
+      opened);
   std::fflush(stdout);
   while (true) pause();
 }

@@ -100,7 +100,8 @@ Child Start(const std::vector<std::string>& argv, const std::string& folder, con
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   Child child;
-  if (posix_spawn(&child.pid, argp[0], &actions, nullptr, argp.data(), envp.data()) != 0) Fail("cannot start " + argv[0]);
+  if (posix_spawn(&child.pid, argp[0], &actions, nullptr, argp.data(), envp.data()) != 0)
+    Fail("cannot start " + argv[0]);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeEnds[1]);
   child.output = pipeEnds[0];
@@ -108,7 +109,8 @@ Child Start(const std::vector<std::string>& argv, const std::string& folder, con
 }
 
 // Reads the child's "key=value" lines until `key` has come or `timeout` passes.
-std::map<std::string, std::string> ReadUntil(const Child& child, const std::string& key, std::chrono::milliseconds timeout) {
+std::map<std::string, std::string> ReadUntil(const Child& child, const std::string& key,
+                                             std::chrono::milliseconds timeout) {
   std::map<std::string, std::string> values;
   std::string buffer;
   const auto deadline = Clock::now() + timeout;
@@ -275,17 +277,19 @@ int Login(const fs::path& bin, const std::vector<fs::path>& otherBins, long roun
                   orrin::bench::Quantile(ms, 0.75), orrin::bench::Quantile(ms, 0));
     return std::string(text);
   };
-  std::printf("bare GTK 3 window with a label (%dx%d): gtk_init to first frame, median of %ld fresh processes: "
-              "%.1f ms (%s); resident memory with its window %.1f MiB\n",
-              first.width, first.height, rounds, gtkMs, spread(bare.ms).c_str(), Median(bare.rssWith));
+  std::printf(
+      "bare GTK 3 window with a label (%dx%d): gtk_init to first frame, median of %ld fresh processes: "
+      "%.1f ms (%s); resident memory with its window %.1f MiB\n",
+      first.width, first.height, rounds, gtkMs, spread(bare.ms).c_str(), Median(bare.rssWith));
   for (const Side& side : sides) {
     if (!side.sdk) continue;
     const double ms = Median(side.ms);
-    std::printf("%s window: OpenLoginPage to first frame, median: %.1f ms (%s); / bare GTK window = %.2fx "
-                "(goal <= 1.3x); lower quartiles %.2fx, minima %.2fx\n",
-                side.name.c_str(), ms, spread(side.ms).c_str(), gtkMs > 0 ? ms / gtkMs : 0.0,
-                orrin::bench::Quantile(side.ms, 0.25) / orrin::bench::Quantile(bare.ms, 0.25),
-                orrin::bench::Quantile(side.ms, 0) / orrin::bench::Quantile(bare.ms, 0));
+    std::printf(
+        "%s window: OpenLoginPage to first frame, median: %.1f ms (%s); / bare GTK window = %.2fx "
+        "(goal <= 1.3x); lower quartiles %.2fx, minima %.2fx\n",
+        side.name.c_str(), ms, spread(side.ms).c_str(), gtkMs > 0 ? ms / gtkMs : 0.0,
+        orrin::bench::Quantile(side.ms, 0.25) / orrin::bench::Quantile(bare.ms, 0.25),
+        orrin::bench::Quantile(side.ms, 0) / orrin::bench::Quantile(bare.ms, 0));
     std::printf("%s host resident memory: %.1f MiB before the login page, %.1f MiB with the window (+%.1f MiB)\n",
                 side.name.c_str(), Median(side.rssBefore), Median(side.rssWith),
                 Median(side.rssWith) - Median(side.rssBefore));
@@ -370,13 +374,15 @@ int Launcher(const fs::path& bin, const fs::path& source, long rounds) {
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   Stop(child);
   if (!complete) Fail("the installation did not complete");
-  std::printf("launcher: 1 GiB package downloaded and unpacked in %.1f s; peak resident memory (VmHWM) %.1f MiB "
-              "(earlier: 56.7 MiB)\n",
-              seconds, MiB(peak));
+  std::printf(
+      "launcher: 1 GiB package downloaded and unpacked in %.1f s; peak resident memory (VmHWM) %.1f MiB "
+      "(earlier: 56.7 MiB)\n",
+      seconds, MiB(peak));
   const double installed = firstWindows("installed", [&] { return game; });
-  std::printf("launcher: start of OrrinDownLoad to its first window drawn, median of %ld (earlier: 203 ms): %.1f ms "
-              "while its download of the package starts, %.1f ms in the installed folder (nothing to download)\n",
-              rounds, downloading, installed);
+  std::printf(
+      "launcher: start of OrrinDownLoad to its first window drawn, median of %ld (earlier: 203 ms): %.1f ms "
+      "while its download of the package starts, %.1f ms in the installed folder (nothing to download)\n",
+      rounds, downloading, installed);
   server->Stop();
   return 0;
 }
@@ -384,8 +390,7 @@ int Launcher(const fs::path& bin, const fs::path& source, long rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string usage =
-      "usage: bench_window login BIN [OTHER_BIN...] [rounds=N] | launcher BIN SOURCE [rounds=N]";
+  const std::string usage = "usage: bench_window login BIN [OTHER_BIN...] [rounds=N] | launcher BIN SOURCE [rounds=N]";
   if (argc < 3) Fail(usage);
   const std::string mode = argv[1];
   const fs::path bin = fs::absolute(argv[2]);

@@ -145,8 +145,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       ok = false;
     }
     if (!ok) {
-      std::fprintf(stderr, "usage: %s [--library PATH] [--game-id ID] [--package NAME] [--url URL] [--ui PATH] "
-                           "[--log] [--login] [--user-page] [--pay PRODUCT]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--library PATH] [--game-id ID] [--package NAME] [--url URL] [--ui PATH] "
+                   "[--log] [--login] [--user-page] [--pay PRODUCT]\n",
+                   argv[0]);
       return false;
     }
   }

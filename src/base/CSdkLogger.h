@@ -42,18 +42,18 @@ class CSdkLogger {
  private:
   CSdkLogger() = default;
 
-  mutable platform::Mutex mutex_;  // also serialises the switch changes and every append
+  mutable platform::Mutex mutex_;     // also serialises the switch changes and every append
   std::atomic<bool> enabled_{false};  // written under mutex_, read lock-free for the fast check
   std::string path_ ORRIN_GUARDED_BY(mutex_);
 };
 
 }  // namespace orrin::base
 
-#define SDK_LOG(level, ...)                                                   \
-  do {                                                                        \
-    if (::orrin::base::CSdkLogger::Instance().IsEnabled()) {                  \
-      ::orrin::base::CSdkLogger::Instance().Log(level, __VA_ARGS__);          \
-    }                                                                         \
+#define SDK_LOG(level, ...)                                          \
+  do {                                                               \
+    if (::orrin::base::CSdkLogger::Instance().IsEnabled()) {         \
+      ::orrin::base::CSdkLogger::Instance().Log(level, __VA_ARGS__); \
+    }                                                                \
   } while (0)
 #define SDK_LOG_INFO(...) SDK_LOG(::orrin::base::LogLevel::Info, __VA_ARGS__)
 #define SDK_LOG_WARN(...) SDK_LOG(::orrin::base::LogLevel::Warn, __VA_ARGS__)

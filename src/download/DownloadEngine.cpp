@@ -130,9 +130,8 @@ bool FetchPackage(const std::string& folder, const std::string& packagePath, con
   const bool sizeChanged =
       serverSize != ParseSize(platform::ReadProfileString(settingsPath, kLoginSection, kFileTotalSizeKey));
   // A package replaced by one of the same size: the partial file belongs to the old one.
-  const bool validatorChanged =
-      BareValidator(validator) !=
-      BareValidator(platform::ReadProfileString(settingsPath, kLoginSection, kFileValidatorKey));
+  const bool validatorChanged = BareValidator(validator) != BareValidator(platform::ReadProfileString(
+                                                                settingsPath, kLoginSection, kFileValidatorKey));
   if (sizeChanged || validatorChanged) {
     SDK_LOG_INFO(sizeChanged ? "DownloadThreadProc: file total size mismatch, deleting local cache"
                              : "DownloadThreadProc: package validator changed, deleting local cache");
@@ -171,8 +170,7 @@ bool FetchPackage(const std::string& folder, const std::string& packagePath, con
     package.validator = validator;
     package.expectedSize = serverSize;
     transferred = session::SessionApi::Instance().DownloadFilebyOffset(
-        url, base::Utf8ToWide(packagePath), localSize, &session, &StoreDownloadProgress, &state.stopRequested,
-        package);
+        url, base::Utf8ToWide(packagePath), localSize, &session, &StoreDownloadProgress, &state.stopRequested, package);
     if (package.restarted && package.answerValidator != validator) {
       // The package changed between the probe and the transfer: the file now holds the new one.
       RecordValidator(settingsPath, package.answerValidator);

@@ -162,8 +162,8 @@ class Extraction {
       entryWritten += static_cast<uint64_t>(read);
       written_ += static_cast<uint64_t>(read);
       if (total_ != 0) {
-        state.extractPercent = static_cast<int>(
-            std::min<uint64_t>(kLastPercent, kExtractStartPercent + (9 * written_) / total_));
+        state.extractPercent =
+            static_cast<int>(std::min<uint64_t>(kLastPercent, kExtractStartPercent + (9 * written_) / total_));
       }
     }
     if (gapAtEnd && ::ftruncate(fd, static_cast<off_t>(entryWritten)) != 0) {
@@ -212,8 +212,8 @@ class Extraction {
     for (const FolderAttributes& folder : folders_) {
       timespec modified{};
       modified.tv_nsec = UTIME_NOW;
-      if (const TreeResult result = folder_.SetFolderAttributes(folder.relative, folder.mode,
-                                                                folder.modified.value_or(modified));
+      if (const TreeResult result =
+              folder_.SetFolderAttributes(folder.relative, folder.mode, folder.modified.value_or(modified));
           result != TreeResult::Done) {
         ZipEntry entry;
         entry.shownName = folder.relative;

@@ -12,9 +12,8 @@ namespace {
 
 // The downloader's own files in the program folder.
 constexpr std::array<std::string_view, 9> kDownloaderFiles = {
-    "DownLoad.ini",         "GameConfig.ini",      "Config.ini",
-    "game_package.zip",     "libOrrinGameSDK64.so", "OrrinGameSDK64.dll",
-    "OrrinDownLoad",        "OrrinDownLoad.exe",   "GameSdk.ui",
+    "DownLoad.ini",       "GameConfig.ini", "Config.ini",        "game_package.zip", "libOrrinGameSDK64.so",
+    "OrrinGameSDK64.dll", "OrrinDownLoad",  "OrrinDownLoad.exe", "GameSdk.ui",
 };
 
 // Splits `text` at '/' and '\' and calls `visit` with each component (empty ones included); stops
@@ -81,8 +80,8 @@ bool IsDownloaderFile(const EntryPath& path) {
 }
 
 bool LinkStaysInside(const EntryPath& link, std::string_view target) {
-  if (link.relative.empty() || target.empty() || target.find('\0') != std::string_view::npos ||
-      target.front() == '/' || target.front() == '\\' || (target.size() >= 2 && target[1] == ':')) {
+  if (link.relative.empty() || target.empty() || target.find('\0') != std::string_view::npos || target.front() == '/' ||
+      target.front() == '\\' || (target.size() >= 2 && target[1] == ':')) {
     return false;  // no name, absolute or drive-qualified
   }
   // The folders above the link: how far its target may climb before it leaves the destination.

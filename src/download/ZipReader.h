@@ -29,11 +29,11 @@ namespace orrin::download {
 struct ZipEntry {
   enum class Kind { File, Folder, Link, Other };
 
-  std::optional<std::string> name;        // UTF-8; nothing when the stored name cannot be read whole
-  std::string shownName;                  // the name for log lines (undecodable bytes as \xNN)
+  std::optional<std::string> name;  // UTF-8; nothing when the stored name cannot be read whole
+  std::string shownName;            // the name for log lines (undecodable bytes as \xNN)
   Kind kind = Kind::File;
-  mode_t permissions = 0;                 // the permission bits the entry carries (07777)
-  std::optional<uint64_t> size;           // the declared unpacked size
+  mode_t permissions = 0;        // the permission bits the entry carries (07777)
+  std::optional<uint64_t> size;  // the declared unpacked size
   std::optional<timespec> modified;
   std::optional<std::string> linkTarget;  // UTF-8, for a link; nothing when unreadable
   bool encrypted = false;

@@ -10,14 +10,14 @@ namespace orrin::kit {
 
 bool BrowserSite::Deliver(std::function<void(Browser&)> report, std::function<void()> dropped) {
   // The task holds the site, so a report in the queue never outlives what it reads.
-  return PostTaskToWindowThread(window_, [self = shared_from_this(), report = std::move(report),
-                                          dropped = std::move(dropped)] {
-    if (self->control_ != nullptr) {
-      report(*self->control_);
-    } else if (dropped) {
-      dropped();
-    }
-  });
+  return PostTaskToWindowThread(window_,
+                                [self = shared_from_this(), report = std::move(report), dropped = std::move(dropped)] {
+                                  if (self->control_ != nullptr) {
+                                    report(*self->control_);
+                                  } else if (dropped) {
+                                    dropped();
+                                  }
+                                });
 }
 
 bool BrowserSite::DocumentComplete(std::wstring url, bool topLevel) {

@@ -68,11 +68,14 @@ AttributeResult Label::SetAttribute(std::wstring_view name, std::wstring_view va
     return AttributeResult::Applied;
   }
   if (name == L"endellipsis") {
-    return ApplyFlag(value, [this](bool on) { SetTextStyle(on ? (textStyle_ | DT_END_ELLIPSIS) : (textStyle_ & ~DT_END_ELLIPSIS)); });
+    return ApplyFlag(value, [this](bool on) {
+      SetTextStyle(on ? (textStyle_ | DT_END_ELLIPSIS) : (textStyle_ & ~DT_END_ELLIPSIS));
+    });
   }
   if (name == L"wordbreak") {
     return ApplyFlag(value, [this](bool on) {
-      SetTextStyle(on ? ((textStyle_ | DT_WORDBREAK) & ~DT_SINGLELINE) : ((textStyle_ & ~DT_WORDBREAK) | DT_SINGLELINE));
+      SetTextStyle(on ? ((textStyle_ | DT_WORDBREAK) & ~DT_SINGLELINE)
+                      : ((textStyle_ & ~DT_WORDBREAK) | DT_SINGLELINE));
     });
   }
   return Control::SetAttribute(name, value);

@@ -126,7 +126,8 @@ bool WaitForWindowThreadsIdle(std::chrono::milliseconds realTimeout) {
     if (queue == current) {
       continue;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (!queue->WaitUntilIdle(std::max(left, std::chrono::milliseconds{0}))) {
       return false;
     }

@@ -13,8 +13,8 @@ namespace orrin::kit {
 class Control;
 
 // The notification types the kit's controls send.
-inline constexpr std::wstring_view kNotifyWindowInit = L"windowinit";  // once, after the first layout
-inline constexpr std::wstring_view kNotifyClick = L"click";            // a button or option was clicked
+inline constexpr std::wstring_view kNotifyWindowInit = L"windowinit";        // once, after the first layout
+inline constexpr std::wstring_view kNotifyClick = L"click";                  // a button or option was clicked
 inline constexpr std::wstring_view kNotifySelectChanged = L"selectchanged";  // an option changed state
 inline constexpr std::wstring_view kNotifyTextChanged = L"textchanged";      // typing changed an edit
 inline constexpr std::wstring_view kNotifyReturn = L"return";                // Enter in a single-line edit

@@ -121,8 +121,8 @@ Control* PaintManager::FindControlAt(POINT point) const {
 bool PaintManager::IsCaptionAt(POINT point) const {
   RECT client{};
   GetClientRect(window_, &client);
-  const bool inBand = point.x >= caption_.left && point.x < client.right - caption_.right &&
-                      point.y >= caption_.top && point.y < caption_.bottom;
+  const bool inBand = point.x >= caption_.left && point.x < client.right - caption_.right && point.y >= caption_.top &&
+                      point.y < caption_.bottom;
   if (!inBand) {
     return false;
   }

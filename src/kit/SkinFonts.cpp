@@ -17,9 +17,7 @@ namespace orrin::kit {
 
 namespace {
 
-bool IsLayoutName(const std::string& name) {
-  return name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0;
-}
+bool IsLayoutName(const std::string& name) { return name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0; }
 
 void AddFontsOf(const std::string& xml, std::vector<FontInfo>& fonts) {
   pugi::xml_document document;

@@ -75,7 +75,8 @@ void ThreadQueue::SetTimer(HWND window, UINT_PTR id, Millis period) {
   period = std::max(period, kMinimumTimerPeriod);
   platform::MutexLock guard(mutex_);
   const Timer timer{window, id, period, Now() + period};
-  auto it = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.window == window && t.id == id; });
+  auto it =
+      std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.window == window && t.id == id; });
   if (it != timers_.end()) {
     *it = timer;
   } else {

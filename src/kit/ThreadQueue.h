@@ -104,8 +104,8 @@ class ThreadQueue {
   std::optional<int> quit_ ORRIN_GUARDED_BY(mutex_);
   bool waiting_ ORRIN_GUARDED_BY(mutex_) = false;
   bool closed_ ORRIN_GUARDED_BY(mutex_) = false;
-  int loopDepth_ = 0;                             // owner thread only
-  std::string lastError_;                         // owner thread only
+  int loopDepth_ = 0;      // owner thread only
+  std::string lastError_;  // owner thread only
 };
 
 }  // namespace orrin::kit

@@ -279,9 +279,17 @@ std::optional<WindowInfo> GetWindowInfo(HWND window) {
   if (!record) {
     return std::nullopt;
   }
-  return WindowInfo{window,           record->className, record->title,     ComposedStyle(*record),
-                    record->exStyle,  record->rect,      record->visible,   record->enabled,
-                    record->minimized, record->owner,    record->queue->OwnerThread()};
+  return WindowInfo{window,
+                    record->className,
+                    record->title,
+                    ComposedStyle(*record),
+                    record->exStyle,
+                    record->rect,
+                    record->visible,
+                    record->enabled,
+                    record->minimized,
+                    record->owner,
+                    record->queue->OwnerThread()};
 }
 
 }  // namespace orrin::kit

@@ -85,9 +85,9 @@ std::string MachineId(const std::string& machineIdFile) {
       return line;
     }
   }
-  const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::steady_clock::now().time_since_epoch())
-                         .count();
+  const auto ticks =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
   std::array<char, 32> text{};
   std::snprintf(text.data(), text.size(), "FALLBACK-%08X", static_cast<unsigned>(ticks & 0xFFFFFFFF));
   return text.data();

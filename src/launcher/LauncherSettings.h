@@ -15,8 +15,7 @@ namespace orrin::launcher {
 // The value of [section] key in the profile file at `path`, read as the library reads it
 // (platform/ProfileFile.h: names without regard to letter case, blanks around the value dropped,
 // one pair of surrounding quotes removed); empty when the file, the section or the key is absent.
-[[nodiscard]] std::string ReadProfileValue(const std::string& path, const std::string& section,
-                                           const std::string& key);
+[[nodiscard]] std::string ReadProfileValue(const std::string& path, const std::string& section, const std::string& key);
 
 // The machine id: the first line of `machineIdFile` when it is readable and not empty, else
 // "FALLBACK-" and the millisecond tick count as eight upper-case hexadecimal digits.

@@ -39,8 +39,7 @@ bool IsGameRunning(const std::string& gamePath, const std::string& procFolder) {
     const std::string image(target.data(), static_cast<size_t>(length));
     const size_t slash = image.rfind('/');
     const std::string name = slash == std::string::npos ? image : image.substr(slash + 1);
-    if (platform::EqualsIgnoringAsciiCase(name, "brumvel.exe") &&
-        platform::EqualsIgnoringAsciiCase(image, gamePath)) {
+    if (platform::EqualsIgnoringAsciiCase(name, "brumvel.exe") && platform::EqualsIgnoringAsciiCase(image, gamePath)) {
       return true;
     }
   }

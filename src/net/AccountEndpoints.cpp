@@ -44,17 +44,18 @@ bool CGameApi::NormalLogin(int32_t& errnoValue, CallToken& token, const std::str
   if (Succeeded(outcome, errnoValue)) {
     ReadUserObject(outcome.data, user, DeleteTimestamp::Read);
   }
-  FinishCall(endpoints::kNormalLogin, outcome, errnoValue,
-             ": userId=" + user.user_id + ", age=" + std::to_string(user.age) + ", canPlay=" + TrueFalse(user.can_play));
+  FinishCall(
+      endpoints::kNormalLogin, outcome, errnoValue,
+      ": userId=" + user.user_id + ", age=" + std::to_string(user.age) + ", canPlay=" + TrueFalse(user.can_play));
   return outcome.Completed();
 }
 
 bool CGameApi::PhoneCode(int32_t& errnoValue, std::string& captchaUrl, const std::string& phone,
                          const std::string& captchaKey, const std::string& captchaCode) {
   constexpr int32_t kCaptchaNeeded = 8100;
-  const ApiOutcome outcome = Call(endpoints::kPhoneCode,
-                                  {{"phone", phone}, {"captcha_key", captchaKey}, {"captcha_code", captchaCode}},
-                                  false, nullptr, errnoValue);
+  const ApiOutcome outcome =
+      Call(endpoints::kPhoneCode, {{"phone", phone}, {"captcha_key", captchaKey}, {"captcha_code", captchaCode}}, false,
+           nullptr, errnoValue);
   if (outcome.Completed() && errnoValue == kCaptchaNeeded) {
     captchaUrl = JsonString(outcome.data, "captcha_url", "");
   }
@@ -67,13 +68,10 @@ bool CGameApi::PhoneLogin(int32_t& errnoValue, CallToken& token, const std::stri
                           UserInfo& user) {
   const bool logsIn = bind == "0";
   const EndpointSpec& endpoint = logsIn ? endpoints::kPhoneLogin : endpoints::kPhoneBind;
-  const ApiOutcome outcome = Call(endpoint,
-                                  {{"phone", phone},
-                                   {"code", code},
-                                   {"captcha_key", captchaKey},
-                                   {"captcha_code", captchaCode},
-                                   {"bind", bind}},
-                                  bind == "1", &token, errnoValue);
+  const ApiOutcome outcome = Call(
+      endpoint,
+      {{"phone", phone}, {"code", code}, {"captcha_key", captchaKey}, {"captcha_code", captchaCode}, {"bind", bind}},
+      bind == "1", &token, errnoValue);
   if (Succeeded(outcome, errnoValue)) {
     user.bind_phone = true;
     if (logsIn) {
@@ -98,8 +96,8 @@ bool CGameApi::RealAuthentication(int32_t& errnoValue, CallToken& token, const s
 
 bool CGameApi::AccountBind(int32_t& errnoValue, CallToken& token, const std::string& accountName,
                            const std::string& password) {
-  const ApiOutcome outcome = Call(endpoints::kAccountBind, {{"account_name", accountName}, {"password", password}},
-                                  true, &token, errnoValue);
+  const ApiOutcome outcome =
+      Call(endpoints::kAccountBind, {{"account_name", accountName}, {"password", password}}, true, &token, errnoValue);
   FinishCall(endpoints::kAccountBind, outcome, errnoValue, {});
   return outcome.Completed();
 }
@@ -109,9 +107,9 @@ bool CGameApi::GetUserInfo(int32_t& errnoValue, CallToken& token, UserInfo& user
   if (Succeeded(outcome, errnoValue)) {
     ReadUserObject(outcome.data, user, DeleteTimestamp::Read);
   }
-  FinishCall(endpoints::kGetUserInfo, outcome, errnoValue,
-             ": userId=" + user.user_id + ", verified=" + TrueFalse(user.is_verified) +
-                 ", age=" + std::to_string(user.age));
+  FinishCall(
+      endpoints::kGetUserInfo, outcome, errnoValue,
+      ": userId=" + user.user_id + ", verified=" + TrueFalse(user.is_verified) + ", age=" + std::to_string(user.age));
   return outcome.Completed();
 }
 

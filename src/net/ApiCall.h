@@ -47,9 +47,9 @@ struct CallToken {
 
 // What one exchange produced.
 struct ApiOutcome {
-  int curlCode = 0;   // 0 when the exchange completed
-  Json::Value data;   // the answer's "data" (null when absent); endpoints read it on errno 0 only,
-                      // except where an error answer carries details (the captcha address)
+  int curlCode = 0;  // 0 when the exchange completed
+  Json::Value data;  // the answer's "data" (null when absent); endpoints read it on errno 0 only,
+                     // except where an error answer carries details (the captcha address)
   [[nodiscard]] bool Completed() const { return curlCode == 0; }
 };
 

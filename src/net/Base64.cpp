@@ -11,8 +11,7 @@ namespace {
 // EVP_DecodeBlock skips blanks, tolerates "=" in the middle and keeps the padding's zero bytes in
 // its count, so the text is checked here first and the padding taken off afterwards.
 [[nodiscard]] bool IsBase64Letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-         c == '/';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
 // Number of "=" at the end of a well-formed text, or nullopt when the text is not well formed.
@@ -22,8 +21,7 @@ namespace {
   }
   const size_t letters = text.find_last_not_of('=') + 1;  // npos + 1 == 0 for all-"=" text
   const size_t padding = text.size() - letters;
-  if (padding > 2 || !std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(letters),
-                                  IsBase64Letter)) {
+  if (padding > 2 || !std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(letters), IsBase64Letter)) {
     return std::nullopt;
   }
   return padding;
@@ -36,9 +34,9 @@ std::string Base64Encode(std::string_view bytes) {
     return {};
   }
   std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');  // + 1 for the NUL OpenSSL writes
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                      reinterpret_cast<const unsigned char*>(bytes.data()),
-                                      static_cast<int>(bytes.size()));
+  const int written =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
   text.resize(static_cast<size_t>(std::max(written, 0)));
   return text;
 }
@@ -52,9 +50,9 @@ std::optional<std::string> Base64Decode(std::string_view text) {
     return std::string{};
   }
   std::string bytes(text.size() / 4 * 3, '\0');
-  const int decoded = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                      reinterpret_cast<const unsigned char*>(text.data()),
-                                      static_cast<int>(text.size()));
+  const int decoded =
+      EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
   if (decoded < 0 || static_cast<size_t>(decoded) != bytes.size()) {
     return std::nullopt;
   }

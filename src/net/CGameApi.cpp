@@ -33,9 +33,9 @@ bool CGameApi::Init(const std::string& packageName, const std::string& gameId, c
   if (!platform.empty()) {
     platform_ = platform;
   }
-  commonFields_ = {{"os_type", osType_},     {"package_name", packageName_}, {"game_id", gameId_},
-                   {"server_id", serverId_}, {"region", region_},            {"device_id", deviceId_},
-                   {"platform", platform_}};
+  commonFields_ = {
+      {"os_type", osType_}, {"package_name", packageName_}, {"game_id", gameId_},   {"server_id", serverId_},
+      {"region", region_},  {"device_id", deviceId_},       {"platform", platform_}};
 
   if (!m_pHttpClient) {
     m_pHttpClient = std::make_unique<CHttpClient>();

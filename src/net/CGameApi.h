@@ -55,8 +55,8 @@ class CGameApi {
   bool NormalLogin(int32_t& errnoValue, CallToken& token, const std::string& username, const std::string& password,
                    UserInfo& user);
   // On errno 8100 `captchaUrl` receives the picture captcha's address; otherwise it is left alone.
-  bool PhoneCode(int32_t& errnoValue, std::string& captchaUrl, const std::string& phone,
-                 const std::string& captchaKey, const std::string& captchaCode);
+  bool PhoneCode(int32_t& errnoValue, std::string& captchaUrl, const std::string& phone, const std::string& captchaKey,
+                 const std::string& captchaCode);
   // bind "0" logs in by phone; bind "1" attaches the phone to the logged-in account.
   bool PhoneLogin(int32_t& errnoValue, CallToken& token, const std::string& phone, const std::string& code,
                   const std::string& captchaKey, const std::string& captchaCode, const std::string& bind,
@@ -64,8 +64,8 @@ class CGameApi {
   // Addresses of the QQ and WeChat web-login pages (no request), cut to 254 bytes.
   [[nodiscard]] std::string QQWebLoginUrl(const std::string& bind) const;
   [[nodiscard]] std::string WeChatWebLoginUrl(const std::string& bind) const;
-  bool RealAuthentication(int32_t& errnoValue, CallToken& token, const std::string& trueName,
-                          const std::string& idCard, UserInfo& user);
+  bool RealAuthentication(int32_t& errnoValue, CallToken& token, const std::string& trueName, const std::string& idCard,
+                          UserInfo& user);
   bool AccountBind(int32_t& errnoValue, CallToken& token, const std::string& accountName, const std::string& password);
   // "/account/info": the user record.
   bool GetUserInfo(int32_t& errnoValue, CallToken& token, UserInfo& user);

@@ -21,7 +21,8 @@ FormFields OrderFields(const std::string& cpOrderId, const std::string& roleId, 
 
 }  // namespace
 
-bool CGameApi::Holidays(int32_t& errnoValue, CallToken& token, const std::string& year, std::vector<std::string>& holidays) {
+bool CGameApi::Holidays(int32_t& errnoValue, CallToken& token, const std::string& year,
+                        std::vector<std::string>& holidays) {
   const ApiOutcome outcome = Call(endpoints::kHolidays, {{"year", year}}, false, &token, errnoValue);
   if (Succeeded(outcome, errnoValue)) {
     const size_t count = JsonArraySize(outcome.data, "holidays");

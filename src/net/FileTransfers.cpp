@@ -228,8 +228,7 @@ bool GetFileSize(const CHttpClient* mainClient, const std::string& url, uint64_t
   if (validator != nullptr) {
     *validator = result == kTransportOk ? headers.Validator() : std::string();
   }
-  SDK_LOG_INFO("GetFileSize: url=%s, size=%llu, res=%d", url.c_str(), static_cast<unsigned long long>(size),
-               result);
+  SDK_LOG_INFO("GetFileSize: url=%s, size=%llu, res=%d", url.c_str(), static_cast<unsigned long long>(size), result);
   return result == kTransportOk;
 }
 
@@ -240,8 +239,7 @@ bool DownloadFilebyOffset(const std::string& url, const std::wstring& path, uint
 }
 
 bool DownloadFilebyOffset(const std::string& url, const std::wstring& path, uint64_t offset, void* context,
-                          DownloadProgressSink sink, const std::atomic<bool>* stopRequested,
-                          PackageTransfer& package) {
+                          DownloadProgressSink sink, const std::atomic<bool>* stopRequested, PackageTransfer& package) {
   OwnedDescriptor file(OpenPackageFile(path, offset));
   if (!file.valid()) {
     return false;
@@ -260,8 +258,7 @@ bool DownloadFilebyOffset(const std::string& url, const std::wstring& path, uint
   SDK_LOG_INFO("DownloadFilebyOffset: url=%s, offset=%llu, res=%d", url.c_str(),
                static_cast<unsigned long long>(offset), result);
   if (!closed) {
-    SDK_LOG_ERROR("DownloadFilebyOffset: the file could not be written in full: %s",
-                  base::WideToUtf8(path).c_str());
+    SDK_LOG_ERROR("DownloadFilebyOffset: the file could not be written in full: %s", base::WideToUtf8(path).c_str());
   }
   return result == kTransportOk && closed && !writer.Overran() && !writer.Refused();
 }

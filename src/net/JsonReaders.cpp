@@ -95,8 +95,7 @@ constexpr size_t kMaxPathLength = 255;
 [[nodiscard]] std::optional<int32_t> AtolInt32(const std::string& text) {
   errno = 0;
   const long long number = std::strtoll(text.c_str(), nullptr, 10);
-  if (errno == ERANGE || number < std::numeric_limits<int32_t>::min() ||
-      number > std::numeric_limits<int32_t>::max()) {
+  if (errno == ERANGE || number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max()) {
     return std::nullopt;
   }
   return static_cast<int32_t>(number);

@@ -147,9 +147,10 @@ bool PackageWriter::StartBody() {
     if (resumeOffset_ != 0) {
       // The whole package instead of its rest: the bytes on disk may belong to another package, so
       // the file starts again from nothing before the first byte lands.
-      SDK_LOG_WARN("DownloadFilebyOffset: the server sent the whole package (status %ld) instead of the "
-                   "rest from offset %llu; starting again from byte 0",
-                   status, static_cast<unsigned long long>(resumeOffset_));
+      SDK_LOG_WARN(
+          "DownloadFilebyOffset: the server sent the whole package (status %ld) instead of the "
+          "rest from offset %llu; starting again from byte 0",
+          status, static_cast<unsigned long long>(resumeOffset_));
       if (::ftruncate(fd_, 0) != 0) {
         SDK_LOG_ERROR("DownloadFilebyOffset: the partial file cannot be emptied, errno=%d", errno);
         return false;

@@ -12,9 +12,7 @@ namespace {
 
 // Reading from memory must never fall back to OpenSSL's default callback, which would ask for a
 // passphrase on the terminal of the host process.
-int RefusePassphrase(char* /*buffer*/, int /*size*/, int /*writing*/, void* /*userData*/) {
-  return -1;
-}
+int RefusePassphrase(char* /*buffer*/, int /*size*/, int /*writing*/, void* /*userData*/) { return -1; }
 
 [[nodiscard]] BioPtr ReadOnlyBio(std::string_view text) {
   if (text.empty() || text.size() > static_cast<size_t>(INT_MAX)) {

@@ -171,9 +171,8 @@ TargetScheme UrlScheme(std::string_view url) {
 
 std::string UrlHost(const std::string& url) {
   const std::unique_ptr<CURLU, CurlUrlDeleter> parsed(curl_url());
-  if (!parsed ||
-      curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_DEFAULT_SCHEME | CURLU_NON_SUPPORT_SCHEME) !=
-          CURLUE_OK) {
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(),
+                              CURLU_DEFAULT_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
     return {};
   }
   char* host = nullptr;

@@ -88,8 +88,8 @@ class ErrorQueueCleaner {
     const size_t start = cipher.size();
     cipher.resize(start + blockSize);
     size_t written = blockSize;
-    if (EVP_PKEY_encrypt(context.get(), reinterpret_cast<unsigned char*>(cipher.data() + start), &written,
-                         Bytes(chunk), chunk.size()) <= 0 ||
+    if (EVP_PKEY_encrypt(context.get(), reinterpret_cast<unsigned char*>(cipher.data() + start), &written, Bytes(chunk),
+                         chunk.size()) <= 0 ||
         written != blockSize) {
       return std::nullopt;
     }
@@ -112,8 +112,8 @@ class ErrorQueueCleaner {
     const size_t start = plain.size();
     plain.resize(start + blockSize);
     size_t written = blockSize;
-    if (EVP_PKEY_decrypt(context.get(), reinterpret_cast<unsigned char*>(plain.data() + start), &written,
-                         Bytes(block), block.size()) <= 0 ||
+    if (EVP_PKEY_decrypt(context.get(), reinterpret_cast<unsigned char*>(plain.data() + start), &written, Bytes(block),
+                         block.size()) <= 0 ||
         written > blockSize - kPkcs1Overhead) {
       return std::nullopt;
     }

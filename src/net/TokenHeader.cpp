@@ -26,7 +26,8 @@ std::optional<std::string> FindTokenValue(std::string_view responseHeaders) {
   }
   const size_t start = found + marker.size();
   const size_t end = responseHeaders.find("\r\n", start);
-  return std::string(responseHeaders.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+  return std::string(
+      responseHeaders.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
 }
 
 }  // namespace orrin::net

@@ -129,8 +129,7 @@ bool PublishWithoutReplacing(const std::string& temporary, const std::string& pa
   if (::link(temporary.c_str(), path.c_str()) == 0 || errno == EEXIST) {
     return true;
   }
-  return ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0 ||
-         errno == EEXIST;
+  return ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0 || errno == EEXIST;
 }
 
 // Makes a new pair and stores it in `path` unless a key is already there; false when nothing
@@ -172,7 +171,8 @@ CachedKeys& Cache() {
 [[nodiscard]] TokenKeys UserKeys() {
   const std::string folder = platform::UserDataFolder();
   if (folder.empty()) {
-    SDK_LOG_ERROR("No data folder is known for this user (neither XDG_DATA_HOME nor HOME); the token cache is disabled");
+    SDK_LOG_ERROR(
+        "No data folder is known for this user (neither XDG_DATA_HOME nor HOME); the token cache is disabled");
     return {};
   }
   if (!platform::EnsurePrivateFolder(folder)) {
@@ -197,9 +197,10 @@ TokenKeys EnsureUserKeyFile(const std::string& path) {
   }
   const std::optional<std::string> text = ReadOwnKeyFile(path);
   if (!text) {
-    SDK_LOG_ERROR("Token key file %s cannot be read (%s): it must be a file of this user, not a link; the token "
-                  "cache is disabled",
-                  path.c_str(), std::strerror(errno));
+    SDK_LOG_ERROR(
+        "Token key file %s cannot be read (%s): it must be a file of this user, not a link; the token "
+        "cache is disabled",
+        path.c_str(), std::strerror(errno));
     return {};
   }
   return KeysFromText(*text, path);

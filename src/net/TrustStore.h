@@ -4,9 +4,9 @@
 // A store holds the system's trusted roots (libcurl's built-in CA directory, or its CA bundle where
 // no hashed directory exists: SystemRoots.h) plus, when one is named, the certificates of the extra
 // CA file. Stores are kept for the life of the process and handed to every new connection: a
-// connection then costs a handshake, and a root is read from disk at most once per store. A store is rebuilt when the extra file
-// changes (another path, or the same path with another size, modification time or inode);
-// connections that are already open keep the store they were verified with.
+// connection then costs a handshake, and a root is read from disk at most once per store. A store is rebuilt when the
+// extra file changes (another path, or the same path with another size, modification time or inode); connections that
+// are already open keep the store they were verified with.
 //
 // Threading: any thread may call. The kept stores are guarded by one mutex; an X509_STORE is
 // reference-counted and may be shared by connections on any threads.

@@ -16,9 +16,9 @@ struct UserInfo {
   bool bind_qq = false;
   bool bind_weixin = false;
   bool bind_phone = false;
-  bool is_verified = false;  // real-name check done
-  int32_t age = 0;           // from the real-name record, 0 when absent
-  bool can_play = false;     // the anti-addiction verdict
+  bool is_verified = false;      // real-name check done
+  int32_t age = 0;               // from the real-name record, 0 when absent
+  bool can_play = false;         // the anti-addiction verdict
   int64_t delete_timestamp = 0;  // seconds since 1970 when a requested deletion takes effect, 0 when none
 };
 

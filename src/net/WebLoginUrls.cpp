@@ -25,8 +25,8 @@ std::string Escape(const std::string& text) {
 std::string CGameApi::WebLoginUrl(const char* path, const std::string& bind) const {
   platform::MutexLock guard(identityMutex_);
   std::string url = baseUrl_ + path + "bind=" + bind + "&local_time=" + Escape(LocalTimeText());
-  url += "&os_type=" + osType_ + "&package_name=" + packageName_ + "&game_id=" + gameId_ +
-         "&server_id=" + serverId_ + "&region=" + region_ + "&device_id=" + deviceId_;
+  url += "&os_type=" + osType_ + "&package_name=" + packageName_ + "&game_id=" + gameId_ + "&server_id=" + serverId_ +
+         "&region=" + region_ + "&device_id=" + deviceId_;
   return url.substr(0, kMaxWebLoginUrlBytes);
 }
 

@@ -32,8 +32,7 @@ class Clock {
       ORRIN_REQUIRES(mutex) = 0;
 
   // Convenience: the same with a relative timeout.
-  bool WaitFor(Mutex& mutex, CondVar& cv, Millis timeout, const std::function<bool()>& ready)
-      ORRIN_REQUIRES(mutex) {
+  bool WaitFor(Mutex& mutex, CondVar& cv, Millis timeout, const std::function<bool()>& ready) ORRIN_REQUIRES(mutex) {
     return WaitUntil(mutex, cv, Now() + timeout, ready);
   }
 };

@@ -105,8 +105,7 @@ bool HasIpv4DefaultRoute(std::string_view routeTable) {
 // count, use count, flags, device; no header.
 bool HasIpv6DefaultRoute(std::string_view routeTable) {
   return AnyLine(routeTable, 0, [](const std::vector<std::string>& fields) {
-    return fields.size() >= 10 && fields[0] == kIpv6Any && fields[1] == "00" &&
-           IsUsableRoute(fields[9], fields[8]);
+    return fields.size() >= 10 && fields[0] == kIpv6Any && fields[1] == "00" && IsUsableRoute(fields[9], fields[8]);
   });
 }
 

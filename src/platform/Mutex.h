@@ -89,8 +89,7 @@ class CondVar {
     return cv_.wait_for(held.lock, timeout);
   }
   template <class Rep, class Period, class Predicate>
-  bool WaitFor(Mutex& mutex, const std::chrono::duration<Rep, Period>& timeout, Predicate ready)
-      ORRIN_REQUIRES(mutex) {
+  bool WaitFor(Mutex& mutex, const std::chrono::duration<Rep, Period>& timeout, Predicate ready) ORRIN_REQUIRES(mutex) {
     Adopted held(mutex);
     return cv_.wait_for(held.lock, timeout, std::move(ready));
   }

@@ -20,7 +20,9 @@ struct Line {
   size_t next = 0;
 };
 
-size_t ContentStart(std::string_view text) { return text.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0; }
+size_t ContentStart(std::string_view text) {
+  return text.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;
+}
 
 std::vector<Line> SplitLines(std::string_view text) {
   std::vector<Line> lines;

@@ -6,9 +6,7 @@ VirtualClock::VirtualClock(WallTime wallStart) : wallStart_(wallStart) {}
 
 Millis VirtualClock::Now() const { return Millis{nowMs_.load(std::memory_order_acquire)}; }
 
-WallTime VirtualClock::WallNow() const {
-  return wallStart_ + std::chrono::duration_cast<WallTime::duration>(Now());
-}
+WallTime VirtualClock::WallNow() const { return wallStart_ + std::chrono::duration_cast<WallTime::duration>(Now()); }
 
 // The waiter's own mutex is released while it registers and unregisters, so Advance() (which holds
 // waitersMutex_ and then takes each waiter's mutex) can never deadlock against a waiter. No wake-up

@@ -30,7 +30,8 @@ class VirtualClock final : public Clock {
   [[nodiscard]] size_t WaiterCount() const ORRIN_EXCLUDES(waitersMutex_);
   // Blocks for at most `realTimeout` of real time until at least `count` threads wait through this
   // clock. Returns whether they did.
-  [[nodiscard]] bool WaitForWaiters(size_t count, std::chrono::milliseconds realTimeout = std::chrono::seconds{10}) const;
+  [[nodiscard]] bool WaitForWaiters(size_t count,
+                                    std::chrono::milliseconds realTimeout = std::chrono::seconds{10}) const;
 
  private:
   struct Waiter {
@@ -45,7 +46,7 @@ class VirtualClock final : public Clock {
   const WallTime wallStart_;
   std::atomic<int64_t> nowMs_{0};
   std::atomic<uint64_t> epoch_{0};  // counts the time changes
-  mutable Mutex waitersMutex_;  // never taken while a waiter holds its own mutex
+  mutable Mutex waitersMutex_;      // never taken while a waiter holds its own mutex
   mutable CondVar waitersChanged_;
   std::list<Waiter> waiters_ ORRIN_GUARDED_BY(waitersMutex_);
 };

@@ -146,7 +146,8 @@ void CGameSDKMgr::Initialize(const SdkInitConfig& config) {
                identity.packageName.c_str(), identity.urlRoot.c_str());
 
   auto& api = session::SessionApi::Instance();
-  if (!net::CGameApi::Instance().Init(identity.packageName, identity.gameId, deviceId, identity.urlRoot, identity.platform)) {
+  if (!net::CGameApi::Instance().Init(identity.packageName, identity.gameId, deviceId, identity.urlRoot,
+                                      identity.platform)) {
     SDK_LOG_ERROR("Network module initialization failed (libcurl load or curl_global_init error)");
     ReportInitResult(false);
     return;

@@ -9,7 +9,7 @@
 namespace orrin::sdk {
 
 struct GameIdentity {
-  std::string platform;     // empty unless the settings file names one
+  std::string platform;  // empty unless the settings file names one
   std::string gameId;
   std::string packageName;
   std::string urlRoot;

@@ -41,9 +41,7 @@ void LogInWithCachedToken(HWND host, const char* logFormat, CachedTokenFailure o
   RouteAfterLogin(errnoValue == 0, nullptr, kShowLoginWindow, host, true);
 }
 
-int RunFlow(HWND host, WndKind kind, void* argument) {
-  return ui::RunNewFlow(host, kind, argument);
-}
+int RunFlow(HWND host, WndKind kind, void* argument) { return ui::RunNewFlow(host, kind, argument); }
 
 }  // namespace
 

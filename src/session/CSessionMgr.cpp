@@ -236,8 +236,8 @@ void CSessionMgr::UpdateToken(const std::string& value) {
     settingsPath = settingsPath_;
   }
   const std::string encrypted = net::RsaEncryptBase64(net::LoadTokenKeys().publicPem, net::TokenHeaderLine(value));
-  const bool written = platform::WriteProfileString(base::WideToUtf8(settingsPath), kTokenSection, kTokenKey,
-                                                    encrypted, platform::FileAccess::Private);
+  const bool written = platform::WriteProfileString(base::WideToUtf8(settingsPath), kTokenSection, kTokenKey, encrypted,
+                                                    platform::FileAccess::Private);
   SDK_LOG_INFO("UpdateToken: token saved to ini, result=%s", written ? "ok" : "fail");
 }
 
@@ -317,9 +317,8 @@ void CSessionMgr::StartDeleteAccountTimerThread() {
   countdown.running = true;
   // A fresh stop event for every countdown: a stop aimed at an earlier one cannot end this one.
   countdownStop_ = std::make_shared<platform::ManualResetEvent>();
-  countdownThread_ = platform::WorkerThread::Start([this, deadline, stop = countdownStop_] {
-    DeleteAccountTimerProc(countdown, deadline, stop);
-  });
+  countdownThread_ = platform::WorkerThread::Start(
+      [this, deadline, stop = countdownStop_] { DeleteAccountTimerProc(countdown, deadline, stop); });
   if (!countdownThread_) {
     countdown.running = false;
     SDK_LOG_ERROR("Failed to start the deletion countdown thread");

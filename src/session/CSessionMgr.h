@@ -124,9 +124,9 @@ class CSessionMgr {
   QVRGameSDK::IQvrSdkListener* listener_ ORRIN_GUARDED_BY(mutex_) = nullptr;
   bool released_ ORRIN_GUARDED_BY(mutex_) = false;
   UserInfo user_ ORRIN_GUARDED_BY(mutex_);
-  std::string token_ ORRIN_GUARDED_BY(mutex_);    // the value, without the header name
-  std::string pubkey_ ORRIN_GUARDED_BY(mutex_);   // server key for password encryption; survives logout
-  std::string statsUrl_ ORRIN_GUARDED_BY(mutex_);  // address of the statistics service
+  std::string token_ ORRIN_GUARDED_BY(mutex_);          // the value, without the header name
+  std::string pubkey_ ORRIN_GUARDED_BY(mutex_);         // server key for password encryption; survives logout
+  std::string statsUrl_ ORRIN_GUARDED_BY(mutex_);       // address of the statistics service
   std::wstring packageUrl_ ORRIN_GUARDED_BY(mutex_);    // where the full game package is fetched
   std::wstring settingsPath_ ORRIN_GUARDED_BY(mutex_);  // "Config.ini" beside the host executable
 

@@ -13,8 +13,7 @@ constexpr int32_t kResyncTicks = 300;
 constexpr int64_t kMinimumLead = 3;  // seconds; a closer deadline completes at once
 
 int64_t NowSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(platform::ActiveClock().WallNow().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(platform::ActiveClock().WallNow().time_since_epoch()).count();
 }
 
 // Sets the display from the clock. A clock moved past the deadline shows zero, so the next tick

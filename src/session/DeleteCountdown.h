@@ -21,10 +21,10 @@ enum class CountdownNotice { Tick, Completed };
 using CountdownListener = void (*)(CountdownNotice notice);
 
 struct DeleteCountdown {
-  std::atomic<int64_t> hours{0};    // may exceed 24
-  std::atomic<int64_t> minutes{0};  // 0 to 59
-  std::atomic<int64_t> seconds{0};  // 0 to 59
-  std::atomic<int64_t> deadline{0};  // seconds since 1970 (UTC) when the deletion takes effect
+  std::atomic<int64_t> hours{0};      // may exceed 24
+  std::atomic<int64_t> minutes{0};    // 0 to 59
+  std::atomic<int64_t> seconds{0};    // 0 to 59
+  std::atomic<int64_t> deadline{0};   // seconds since 1970 (UTC) when the deletion takes effect
   std::atomic<int32_t> tickCount{0};  // seconds since the display was last set from the clock
   std::atomic<bool> running{false};   // a countdown thread exists and has not ended
 };

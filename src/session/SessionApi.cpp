@@ -79,8 +79,9 @@ bool SessionApi::NormalRegister(int32_t& errnoValue, const std::string& username
 }
 
 bool SessionApi::VisitorRegister(int32_t& errnoValue) {
-  return WithUser(errnoValue,
-                  [&](net::CallToken& token, UserInfo& user) { return Api().VisitorRegister(errnoValue, token, user); });
+  return WithUser(errnoValue, [&](net::CallToken& token, UserInfo& user) {
+    return Api().VisitorRegister(errnoValue, token, user);
+  });
 }
 
 bool SessionApi::NormalLogin(int32_t& errnoValue, const std::string& username, const std::string& password) {
@@ -108,8 +109,7 @@ bool SessionApi::RealAuthentication(int32_t& errnoValue, const std::string& true
 }
 
 bool SessionApi::AccountBind(int32_t& errnoValue, const std::string& accountName, const std::string& password) {
-  return WithToken(
-      [&](net::CallToken& token) { return Api().AccountBind(errnoValue, token, accountName, password); });
+  return WithToken([&](net::CallToken& token) { return Api().AccountBind(errnoValue, token, accountName, password); });
 }
 
 bool SessionApi::GetUserInfo(int32_t& errnoValue) {
@@ -127,9 +127,8 @@ bool SessionApi::VerifyMailCode(int32_t& errnoValue, const std::string& email, c
 
 bool SessionApi::SetPassword(int32_t& errnoValue, const std::string& accountName, const std::string& password,
                              const std::string& email, const std::string& code) {
-  return WithToken([&](net::CallToken& token) {
-    return Api().SetPassword(errnoValue, token, accountName, password, email, code);
-  });
+  return WithToken(
+      [&](net::CallToken& token) { return Api().SetPassword(errnoValue, token, accountName, password, email, code); });
 }
 
 bool SessionApi::BindMail(int32_t& errnoValue, const std::string& email, const std::string& code) {
@@ -190,8 +189,8 @@ bool SessionApi::PayAlipay(int32_t& errnoValue, const std::string& cpOrderId, co
   });
 }
 
-net::ApiOutcome SessionApi::Call(const net::EndpointSpec& endpoint, const net::FormFields& ownFields,
-                                  bool sendToken, int32_t& errnoValue) {
+net::ApiOutcome SessionApi::Call(const net::EndpointSpec& endpoint, const net::FormFields& ownFields, bool sendToken,
+                                 int32_t& errnoValue) {
   net::CallToken token = SessionToken();
   net::ApiOutcome outcome = Api().Call(endpoint, ownFields, sendToken, &token, errnoValue);
   ApplyToken(token);
@@ -206,15 +205,14 @@ bool SessionApi::GetFileSize(const std::string& url, uint64_t& size, std::string
   return Api().GetFileSize(url, size, validator);
 }
 
-bool SessionApi::DownloadFilebyOffset(const std::string& url, const std::wstring& path, uint64_t offset,
-                                      void* context, net::DownloadProgressSink sink,
-                                      const std::atomic<bool>* stopRequested) {
+bool SessionApi::DownloadFilebyOffset(const std::string& url, const std::wstring& path, uint64_t offset, void* context,
+                                      net::DownloadProgressSink sink, const std::atomic<bool>* stopRequested) {
   return Api().DownloadFilebyOffset(url, path, offset, context, sink, stopRequested);
 }
 
-bool SessionApi::DownloadFilebyOffset(const std::string& url, const std::wstring& path, uint64_t offset,
-                                      void* context, net::DownloadProgressSink sink,
-                                      const std::atomic<bool>* stopRequested, net::PackageTransfer& package) {
+bool SessionApi::DownloadFilebyOffset(const std::string& url, const std::wstring& path, uint64_t offset, void* context,
+                                      net::DownloadProgressSink sink, const std::atomic<bool>* stopRequested,
+                                      net::PackageTransfer& package) {
   return Api().DownloadFilebyOffset(url, path, offset, context, sink, stopRequested, package);
 }
 

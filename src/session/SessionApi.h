@@ -27,10 +27,10 @@ class SessionApi {
   bool NormalRegister(int32_t& errnoValue, const std::string& username, const std::string& password);
   bool VisitorRegister(int32_t& errnoValue);
   bool NormalLogin(int32_t& errnoValue, const std::string& username, const std::string& password);
-  bool PhoneCode(int32_t& errnoValue, std::string& captchaUrl, const std::string& phone,
-                 const std::string& captchaKey, const std::string& captchaCode);
-  bool PhoneLogin(int32_t& errnoValue, const std::string& phone, const std::string& code,
-                  const std::string& captchaKey, const std::string& captchaCode, const std::string& bind);
+  bool PhoneCode(int32_t& errnoValue, std::string& captchaUrl, const std::string& phone, const std::string& captchaKey,
+                 const std::string& captchaCode);
+  bool PhoneLogin(int32_t& errnoValue, const std::string& phone, const std::string& code, const std::string& captchaKey,
+                  const std::string& captchaCode, const std::string& bind);
   bool RealAuthentication(int32_t& errnoValue, const std::string& trueName, const std::string& idCard);
   bool AccountBind(int32_t& errnoValue, const std::string& accountName, const std::string& password);
   bool GetUserInfo(int32_t& errnoValue);
@@ -46,9 +46,8 @@ class SessionApi {
   bool Holidays(int32_t& errnoValue, const std::string& year, std::vector<std::string>& holidays);
   bool SendHeartBeat(int32_t& errnoValue);
   bool IsInTimeRange(int32_t& errnoValue, const std::string& year, bool& inTimeRange);
-  bool PaySDK(int32_t& errnoValue, const std::string& cpOrderId, const std::string& roleId,
-              const std::string& roleName, const std::string& productId, std::string& productName,
-              std::string& productPrice);
+  bool PaySDK(int32_t& errnoValue, const std::string& cpOrderId, const std::string& roleId, const std::string& roleName,
+              const std::string& productId, std::string& productName, std::string& productPrice);
   bool PayWechat(int32_t& errnoValue, const std::string& cpOrderId, const std::string& roleId,
                  const std::string& roleName, const std::string& productId, const std::string& paySource,
                  std::string& paymentUrl);

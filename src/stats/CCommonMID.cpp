@@ -99,8 +99,7 @@ void PauseBeforeRetry() {
 }  // namespace
 
 bool IsValidBaseIdentifier(const std::string& text) {
-  return text.size() == CCommonMID::kBaseLength &&
-         text.find_first_not_of(kHexDigits) == std::string::npos;
+  return text.size() == CCommonMID::kBaseLength && text.find_first_not_of(kHexDigits) == std::string::npos;
 }
 
 std::string Mid2FromBase(const std::string& base) {
@@ -116,8 +115,7 @@ CCommonMID& CCommonMID::Instance() {
   return instance.Get();
 }
 
-CCommonMID::CCommonMID(std::shared_ptr<const platform::IMachineDescriptors> descriptors,
-                       platform::MachineIdCache cache)
+CCommonMID::CCommonMID(std::shared_ptr<const platform::IMachineDescriptors> descriptors, platform::MachineIdCache cache)
     : descriptors_(std::move(descriptors)), cache_(std::move(cache)) {}
 
 std::optional<std::string> CCommonMID::GetMid2() {

@@ -122,8 +122,8 @@ size_t ReportTransfers::CollectEnded() {
     if (!answered_ && curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status != 0) {
       answered_ = true;
       long version = CURL_HTTP_VERSION_NONE;
-      multiplexed_ = curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version) == CURLE_OK &&
-                     version >= CURL_HTTP_VERSION_2_0;
+      multiplexed_ =
+          curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version) == CURLE_OK && version >= CURL_HTTP_VERSION_2_0;
     }
     if (idle_.size() < kIdleHandles) {
       idle_.push_back(std::move(found->second));

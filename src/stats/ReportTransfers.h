@@ -80,11 +80,11 @@ class ReportTransfers {
   // sessions; they belong to the multi handle's CA file like its connections.
   std::vector<std::unique_ptr<Transfer>> idle_;
   std::unordered_map<void*, std::unique_ptr<Transfer>> running_;  // by easy handle
-  std::string trustedUnder_;  // the extra CA file of multi_'s connections
-  bool answered_ = false;     // a GET on multi_ has had an answer
-  bool multiplexed_ = false;  // that answer came over HTTP/2 or later
-  size_t limit_ = 1;          // GETs under way at most over HTTP/1.1
-  MultiPtr multi_;            // declared last: closed before the easy handles it used
+  std::string trustedUnder_;                                      // the extra CA file of multi_'s connections
+  bool answered_ = false;                                         // a GET on multi_ has had an answer
+  bool multiplexed_ = false;                                      // that answer came over HTTP/2 or later
+  size_t limit_ = 1;                                              // GETs under way at most over HTTP/1.1
+  MultiPtr multi_;  // declared last: closed before the easy handles it used
 };
 
 }  // namespace orrin::stats

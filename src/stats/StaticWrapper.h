@@ -3,9 +3,9 @@
 // event ("SDK_OpenLoginPageSync", "API_NormalLogin") with its result word ("Success" or an errno).
 //
 // Each report becomes one GET to the statistics address (see ReportUrl.h for its query), queued for
-// the statistics sender's thread (Stats.h), which sends the reports in order. Until the SDK init call has given an address the
-// base URL is empty and reports send nothing. An installed report sink also sees every report as
-// (action, actionMsg); tests use it to see which events a flow reports.
+// the statistics sender's thread (Stats.h), which sends the reports in order. Until the SDK init call has given an
+// address the base URL is empty and reports send nothing. An installed report sink also sees every report as (action,
+// actionMsg); tests use it to see which events a flow reports.
 //
 // Threading: all members may be called from any thread. The base URL and the parameter list are
 // guarded by one mutex; a report copies both under it and builds its address outside, so a

@@ -56,14 +56,14 @@ struct Stats::Queue {
   const size_t capacity;
   std::atomic<bool> stopping{false};  // read by the sender between its waits
   platform::Mutex mutex;
-  platform::CondVar wake;     // a report was queued, or the sender must stop
-  platform::CondVar changed;  // the sender went idle or ended
+  platform::CondVar wake;                                    // a report was queued, or the sender must stop
+  platform::CondVar changed;                                 // the sender went idle or ended
   std::deque<QueuedReport> reports ORRIN_GUARDED_BY(mutex);  // at most capacity
-  size_t inFlight ORRIN_GUARDED_BY(mutex) = 0;  // reports taken off the queue, not yet ended
-  bool accepting ORRIN_GUARDED_BY(mutex) = false;  // a sender thread will take queued reports
-  bool senderWaiting ORRIN_GUARDED_BY(mutex) = false;  // the sender sleeps on `wake` until woken
-  bool napping ORRIN_GUARDED_BY(mutex) = false;  // the sender naps and wakes by itself
-  int threads ORRIN_GUARDED_BY(mutex) = 0;  // sender threads not yet ended
+  size_t inFlight ORRIN_GUARDED_BY(mutex) = 0;               // reports taken off the queue, not yet ended
+  bool accepting ORRIN_GUARDED_BY(mutex) = false;            // a sender thread will take queued reports
+  bool senderWaiting ORRIN_GUARDED_BY(mutex) = false;        // the sender sleeps on `wake` until woken
+  bool napping ORRIN_GUARDED_BY(mutex) = false;              // the sender naps and wakes by itself
+  int threads ORRIN_GUARDED_BY(mutex) = 0;                   // sender threads not yet ended
   uint64_t dropped ORRIN_GUARDED_BY(mutex) = 0;
   uint64_t droppedUnlogged ORRIN_GUARDED_BY(mutex) = 0;
 };
@@ -258,8 +258,7 @@ void Stats::StopSender(std::chrono::milliseconds wait) {
   }
   queue.wake.NotifyAll();
   platform::MutexLock lock(queue.mutex);
-  (void)queue.changed.WaitFor(queue.mutex, wait,
-                              [&queue]() ORRIN_REQUIRES(queue.mutex) { return queue.threads == 0; });
+  (void)queue.changed.WaitFor(queue.mutex, wait, [&queue]() ORRIN_REQUIRES(queue.mutex) { return queue.threads == 0; });
 }
 
 uint64_t Stats::Dropped() const {

@@ -97,8 +97,7 @@ ReportFetcher::ReportFetcher() : handle_(std::make_unique<Handle>()) {}
 
 ReportFetcher::~ReportFetcher() = default;
 
-int ReportFetcher::Fetch(const std::string& wireUrl, const std::string& extraCaFile,
-                         const std::atomic<bool>* abort) {
+int ReportFetcher::Fetch(const std::string& wireUrl, const std::string& extraCaFile, const std::atomic<bool>* abort) {
   if (!StartLibcurl()) {
     return CURLE_FAILED_INIT;
   }

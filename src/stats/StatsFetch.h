@@ -33,8 +33,9 @@ namespace orrin::stats {
 [[nodiscard]] int FetchUrl(const std::string& wireUrl, const std::string& extraCaFile);
 
 // The same fetch, one after another on one reused libcurl handle, so fetches to the same host share
-// one keep-alive connection (the statistics sender keeps many under way instead: ReportTransfers.h). A connection is reused only under the extra CA file it was
-// verified with. One thread at a time uses an object; any thread may make and release it.
+// one keep-alive connection (the statistics sender keeps many under way instead: ReportTransfers.h). A connection is
+// reused only under the extra CA file it was verified with. One thread at a time uses an object; any thread may make
+// and release it.
 class ReportFetcher {
  public:
   ReportFetcher();

@@ -100,9 +100,7 @@ ApiReply AccountApiTest::Call(const std::string& path, const FieldList& fields, 
   return reply;
 }
 
-std::string AccountApiTest::Encrypt(const std::string& password) {
-  return net::EncryptPassword(s_serverKey, password);
-}
+std::string AccountApiTest::Encrypt(const std::string& password) { return net::EncryptPassword(s_serverKey, password); }
 
 std::string AccountApiTest::NewName() { return "user" + std::to_string(100000 + g_counter++); }
 
@@ -122,14 +120,14 @@ std::string AccountApiTest::RegisterVisitor() {
 
 std::string AccountApiTest::RegisterVerified(int age, const std::string& name) {
   const std::string token = Register(name, kTestPassword);
-  const auto today = std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(Clock().Now() + std::chrono::hours(8)));
+  const auto today =
+      std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(Clock().Now() + std::chrono::hours(8)));
   const int birthYear = static_cast<int>(today.year()) - age;
-  const ApiReply reply =
-      Call("/account/realname",
-           {{"truename", "张三"},
-            {"idcard", IdentityNumberBornOn(birthYear, static_cast<unsigned>(today.month()),
-                                            static_cast<unsigned>(today.day()))}},
-           token);
+  const ApiReply reply = Call("/account/realname",
+                              {{"truename", "张三"},
+                               {"idcard", IdentityNumberBornOn(birthYear, static_cast<unsigned>(today.month()),
+                                                               static_cast<unsigned>(today.day()))}},
+                              token);
   EXPECT_EQ(reply.errnoValue, 0);
   EXPECT_EQ(reply.data["age"].asInt(), age);
   return token;

@@ -56,8 +56,9 @@ TempDir::~TempDir() {
 }
 
 FieldList EnvelopeFields() {
-  return {{"os_type", "3"},         {"package_name", "com.orrin.test"}, {"game_id", "1001"},
-          {"server_id", "1"},       {"region", "cn"},                   {"device_id", "mid-1"},
+  return {{"os_type", "3"},         {"package_name", "com.orrin.test"},
+          {"game_id", "1001"},      {"server_id", "1"},
+          {"region", "cn"},         {"device_id", "mid-1"},
           {"platform", "guanwang"}, {"local_time", "2024-05-01 13:45:09"}};
 }
 
@@ -121,8 +122,7 @@ Json::Value ParseJson(const std::string& text) {
 std::string MultipartBody(const FieldList& fields, const std::string& boundary) {
   std::string body;
   for (const auto& [name, value] : fields) {
-    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
-            value + "\r\n";
+    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
   }
   return body + "--" + boundary + "--\r\n";
 }
@@ -144,7 +144,8 @@ std::unique_ptr<httplib::SSLClient> SharedServerTest::s_client;
 
 void SharedServerTest::SetUpTestSuite() {
   s_dataDir = std::make_unique<TempDir>();
-  s_server = std::make_unique<AccountServer>(ServerConfig{.dataDir = s_dataDir->Path().string(), .testEndpoints = true});
+  s_server =
+      std::make_unique<AccountServer>(ServerConfig{.dataDir = s_dataDir->Path().string(), .testEndpoints = true});
   ASSERT_TRUE(s_server->Start());
   s_client = VerifyingClient(*s_server);
 }

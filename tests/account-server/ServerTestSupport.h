@@ -41,13 +41,13 @@ class TempDir {
 [[nodiscard]] std::unique_ptr<httplib::SSLClient> VerifyingClient(const AccountServer& server);
 
 // POSTs the fields as a multipart form, parts in list order, with the extra headers.
-[[nodiscard]] httplib::Result PostForm(httplib::SSLClient& client, const std::string& path,
-                                       const FieldList& fields, const httplib::Headers& headers = {});
+[[nodiscard]] httplib::Result PostForm(httplib::SSLClient& client, const std::string& path, const FieldList& fields,
+                                       const httplib::Headers& headers = {});
 
 struct RawExchange {
   bool handshakeOk = false;
-  long verifyResult = 0;  // X509_V_OK when the certificate was accepted
-  std::string response;   // every byte received until the server closed the connection
+  long verifyResult = 0;            // X509_V_OK when the certificate was accepted
+  std::string response;             // every byte received until the server closed the connection
   std::vector<std::string> pieces;  // the same bytes as they came: one TLS record each
 };
 

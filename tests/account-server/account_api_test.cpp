@@ -153,8 +153,10 @@ TEST_F(AccountTest, VisitorGetsANameAndPasswordOnce) {
   static_cast<void>(Register(taken, kPassword));
   const std::string name = NewName();
 
-  EXPECT_EQ(Call("/account/bind", {{"account_name", taken}, {"password", Encrypt(kPassword)}}, visitor).errnoValue, 3200);
-  EXPECT_EQ(Call("/account/bind", {{"account_name", "a@b.cn"}, {"password", Encrypt(kPassword)}}, visitor).errnoValue, 3500);
+  EXPECT_EQ(Call("/account/bind", {{"account_name", taken}, {"password", Encrypt(kPassword)}}, visitor).errnoValue,
+            3200);
+  EXPECT_EQ(Call("/account/bind", {{"account_name", "a@b.cn"}, {"password", Encrypt(kPassword)}}, visitor).errnoValue,
+            3500);
   EXPECT_EQ(Call("/account/bind", {{"account_name", name}, {"password", Encrypt(kPassword)}}, "").errnoValue, 3100);
 
   const ApiReply bound = Call("/account/bind", {{"account_name", name}, {"password", Encrypt(kPassword)}}, visitor);
@@ -165,7 +167,8 @@ TEST_F(AccountTest, VisitorGetsANameAndPasswordOnce) {
   ASSERT_EQ(login.errnoValue, 0);
   EXPECT_EQ(login.data["user_id"], bound.data["user_id"]);
 
-  EXPECT_EQ(Call("/account/bind", {{"account_name", NewName()}, {"password", Encrypt(kPassword)}}, visitor).errnoValue, 2400);
+  EXPECT_EQ(Call("/account/bind", {{"account_name", NewName()}, {"password", Encrypt(kPassword)}}, visitor).errnoValue,
+            2400);
 }
 
 TEST_F(AccountTest, ChangePassword) {
@@ -187,14 +190,14 @@ TEST_F(AccountTest, ChangePassword) {
   };
   for (const Case& test : refusals) {
     SCOPED_TRACE(test.what);
-    const ApiReply reply =
-        Call("/account/ChangePassword", {{"old_password", test.oldPassword}, {"new_password", test.newPassword}}, test.token);
+    const ApiReply reply = Call("/account/ChangePassword",
+                                {{"old_password", test.oldPassword}, {"new_password", test.newPassword}}, test.token);
     EXPECT_EQ(reply.errnoValue, test.expected);
     EXPECT_TRUE(reply.token.empty());
   }
 
-  const ApiReply changed =
-      Call("/account/ChangePassword", {{"old_password", Encrypt(kPassword)}, {"new_password", Encrypt("other123")}}, token);
+  const ApiReply changed = Call("/account/ChangePassword",
+                                {{"old_password", Encrypt(kPassword)}, {"new_password", Encrypt("other123")}}, token);
   ASSERT_EQ(changed.errnoValue, 0);
   EXPECT_FALSE(changed.token.empty());
   EXPECT_EQ(Call("/account/info", {}, changed.token).errnoValue, 0);

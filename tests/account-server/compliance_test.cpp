@@ -76,7 +76,9 @@ TEST_F(ComplianceTest, MinorMayPlayOnlyInThePlayTime) {
 
 TEST_F(ComplianceTest, MinorComesOfAgeAtBeijingMidnightOfTheEighteenthBirthday) {
   const std::string token = RegisterVisitor();
-  ASSERT_EQ(Call("/account/realname", {{"truename", "赵六"}, {"idcard", IdentityNumberBornOn(2006, 5, 7)}}, token).errnoValue, 0);
+  ASSERT_EQ(
+      Call("/account/realname", {{"truename", "赵六"}, {"idcard", IdentityNumberBornOn(2006, 5, 7)}}, token).errnoValue,
+      0);
   EXPECT_EQ(RealNameInfo(token)["age"], 17);
   EXPECT_EQ(RealNameInfo(token)["anti_addiction"]["can_play"], false);
   Clock().Set(Beijing(2024, 5, 6, 23, 59));
@@ -103,8 +105,7 @@ TEST_F(ComplianceTest, InTimeRangeAnswersThePlayTimeOfMinors) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
     Clock().Set(test.now);
-    const std::string token =
-        Call("/account/login", {{"username", name}, {"password", Encrypt(kTestPassword)}}).token;
+    const std::string token = Call("/account/login", {{"username", name}, {"password", Encrypt(kTestPassword)}}).token;
     const ApiReply reply = Call("/sdk/inTimeRange", {{"year", "2024"}}, token);
     ASSERT_EQ(reply.errnoValue, 0);
     EXPECT_EQ(reply.data["in_time_range"], test.expected);

@@ -14,12 +14,13 @@ namespace {
 
 std::string Base64Decode(const std::string& text) {
   std::string decoded(text.size() / 4 * 3, '\0');
-  const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
-                                     reinterpret_cast<const unsigned char*>(text.data()),
-                                     static_cast<int>(text.size()));
+  const int length =
+      EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
+                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
   if (length < 0) return {};
   // EVP_DecodeBlock counts the padding as zero bytes.
-  const size_t padding = static_cast<size_t>(std::count(text.end() - std::min<size_t>(2, text.size()), text.end(), '='));
+  const size_t padding =
+      static_cast<size_t>(std::count(text.end() - std::min<size_t>(2, text.size()), text.end(), '='));
   decoded.resize(static_cast<size_t>(length) - padding);
   return decoded;
 }
@@ -51,8 +52,11 @@ TEST_F(EnvelopeTest, RecordsHeadersInArrivalOrderWithNamesAsSent) {
       "authorization: token-123\r\n"
       "Accept: */*\r\n"
       "Content-Type: multipart/form-data; boundary=orrin-boundary\r\n"
-      "Content-Length: " + std::to_string(body.size()) + "\r\n"
-      "Connection: close\r\n\r\n" + body;
+      "Content-Length: " +
+      std::to_string(body.size()) +
+      "\r\n"
+      "Connection: close\r\n\r\n" +
+      body;
   const RawExchange exchange = ExchangeRaw(Server().Port(), Server().CaFile(), request);
   ASSERT_TRUE(exchange.handshakeOk);
 
@@ -72,8 +76,7 @@ TEST_F(EnvelopeTest, RecordsHeadersInArrivalOrderWithNamesAsSent) {
 
 TEST_F(EnvelopeTest, MissingCommonFieldGivesErrno1000WithoutData) {
   const FieldList complete = EnvelopeFields();
-  for (const char* missing :
-       {"os_type", "package_name", "game_id", "server_id", "region", "device_id", "platform"}) {
+  for (const char* missing : {"os_type", "package_name", "game_id", "server_id", "region", "device_id", "platform"}) {
     SCOPED_TRACE(missing);
     FieldList fields = complete;
     std::erase_if(fields, [missing](const auto& field) { return field.first == missing; });

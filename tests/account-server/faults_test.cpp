@@ -2,7 +2,6 @@
 
 #include "ServerTestSupport.h"
 
-
 #include <chrono>
 #include <functional>
 #include <future>
@@ -25,8 +24,7 @@ bool HasHeader(const httplib::Result& result, const std::string& exactName, cons
 
 bool HasHeaderNamed(const httplib::Result& result, const std::string& exactName) {
   const FieldList headers = ReceivedHeaders(result);
-  return std::any_of(headers.begin(), headers.end(),
-                     [&](const auto& header) { return header.first == exactName; });
+  return std::any_of(headers.begin(), headers.end(), [&](const auto& header) { return header.first == exactName; });
 }
 
 void ExpectNormalInitAnswer(const httplib::Result& result) {
@@ -45,34 +43,44 @@ struct FaultCase {
 };
 
 const FaultCase kFaultCases[] = {
-    {"NotJson", Fault::NotJson, {},
+    {"NotJson",
+     Fault::NotJson,
+     {},
      [](const httplib::Result& result, milliseconds) {
        ASSERT_TRUE(result);
        EXPECT_EQ(result->status, 200);
        EXPECT_EQ(result->body, "<html>oops</html>");
      }},
-    {"ServerError500", Fault::ServerError500, {},
+    {"ServerError500",
+     Fault::ServerError500,
+     {},
      [](const httplib::Result& result, milliseconds) {
        ASSERT_TRUE(result);
        EXPECT_EQ(result->status, 500);
        EXPECT_EQ(result->get_header_value("Content-Type"), "text/html");
        EXPECT_EQ(result->body.rfind("<html>", 0), 0u);
      }},
-    {"DropConnection", Fault::DropConnection, {},
+    {"DropConnection",
+     Fault::DropConnection,
+     {},
      [](const httplib::Result& result, milliseconds) { EXPECT_FALSE(result); }},
     {"SlowAnswer", Fault::SlowAnswer, milliseconds(300),
      [](const httplib::Result& result, milliseconds elapsed) {
        ExpectNormalInitAnswer(result);
        EXPECT_GE(elapsed, milliseconds(300));
      }},
-    {"RedirectWithAuthorization", Fault::RedirectWithAuthorization, {},
+    {"RedirectWithAuthorization",
+     Fault::RedirectWithAuthorization,
+     {},
      [](const httplib::Result& result, milliseconds) {
        ASSERT_TRUE(result);
        EXPECT_EQ(result->status, 302);
        EXPECT_EQ(result->get_header_value("Location"), "/sdk/init?hop=1");
        EXPECT_TRUE(HasHeader(result, "authorization", "first-token"));
      }},
-    {"CapitalisedAuthorization", Fault::CapitalisedAuthorization, {},
+    {"CapitalisedAuthorization",
+     Fault::CapitalisedAuthorization,
+     {},
      [](const httplib::Result& result, milliseconds) {
        ExpectNormalInitAnswer(result);
        EXPECT_TRUE(HasHeader(result, "Authorization", "capital-token"));
@@ -119,10 +127,11 @@ TEST_F(FaultTest, FaultWaitsForAnApiRequest) {
 TEST_F(FaultTest, DroppedConnectionCarriesNoByteOfAnAnswer) {
   Server().InjectFault(Fault::DropConnection);
   const std::string body = MultipartBody(EnvelopeFields(), "b");
-  const RawExchange exchange = ExchangeRaw(
-      Server().Port(), Server().CaFile(),
-      "POST /sdk/init HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=b\r\n"
-      "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  const RawExchange exchange =
+      ExchangeRaw(Server().Port(), Server().CaFile(),
+                  "POST /sdk/init HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+                  "Content-Length: " +
+                      std::to_string(body.size()) + "\r\n\r\n" + body);
   ASSERT_TRUE(exchange.handshakeOk);
   EXPECT_EQ(exchange.response, "");
   ASSERT_EQ(Server().Requests().size(), 1u);
@@ -148,9 +157,9 @@ TEST_F(FaultTest, RedirectSecondLegWithoutABodyUsesTheRedirectedFields) {
   ASSERT_TRUE(PostForm(Client(), "/sdk/init", EnvelopeFields()));
 
   const auto started = std::chrono::steady_clock::now();
-  const RawExchange exchange = ExchangeRaw(
-      Server().Port(), Server().CaFile(),
-      "POST /sdk/init?hop=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  const RawExchange exchange =
+      ExchangeRaw(Server().Port(), Server().CaFile(),
+                  "POST /sdk/init?hop=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
   const auto lines = HeaderLines(exchange.response);
   ASSERT_FALSE(lines.empty());

@@ -73,8 +73,7 @@ TEST_F(LibcurlClientTest, MultipartPostIsRecordedInOrderAndAnswered) {
   const CurlAnswer answer = Perform(Server(), {.url = Url("/sdk/init"), .fields = EnvelopeFields()});
   ASSERT_EQ(answer.result, CURLE_OK) << curl_easy_strerror(answer.result);
   EXPECT_EQ(answer.status, 200);
-  EXPECT_NE(answer.body.find(R"("s_url":")" + Server().BaseUrl() + R"(/stats")"), std::string::npos)
-      << answer.body;
+  EXPECT_NE(answer.body.find(R"("s_url":")" + Server().BaseUrl() + R"(/stats")"), std::string::npos) << answer.body;
   ASSERT_EQ(Server().Requests().size(), 1u);
   EXPECT_EQ(Server().Requests()[0].formFields, EnvelopeFields());
 }

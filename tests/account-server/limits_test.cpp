@@ -185,7 +185,8 @@ TEST(ServerLimitsTest, TricklingClientsAreCutWhileRealRequestsAreAnswered) {
 
 std::string AnnouncedBody(size_t length) {
   return "POST /sdk/init HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n"
-         "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+         "Content-Length: " +
+         std::to_string(length) + "\r\n\r\n";
 }
 
 std::string ChunkedBody(size_t total) {

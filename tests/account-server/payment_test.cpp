@@ -11,12 +11,17 @@ class PaymentTest : public AccountApiTest {
  protected:
   static ApiReply Sign(const std::string& token, const std::string& cpOrderId, const std::string& productId) {
     return Call("/pay/sign",
-                {{"cp_orderid", cpOrderId}, {"role_id", "r1"}, {"role_name", "勇者"}, {"product_id", productId}}, token);
+                {{"cp_orderid", cpOrderId}, {"role_id", "r1"}, {"role_name", "勇者"}, {"product_id", productId}},
+                token);
   }
   static ApiReply Address(const std::string& path, const std::string& token, const std::string& cpOrderId,
                           const std::string& productId) {
-    return Call(path, {{"cp_orderid", cpOrderId}, {"role_id", "r1"}, {"role_name", "勇者"},
-                       {"product_id", productId}, {"pay_source", path == "/order/weixin" ? "native" : "wap"}},
+    return Call(path,
+                {{"cp_orderid", cpOrderId},
+                 {"role_id", "r1"},
+                 {"role_name", "勇者"},
+                 {"product_id", productId},
+                 {"pay_source", path == "/order/weixin" ? "native" : "wap"}},
                 token);
   }
   // The payment page of an address: the page itself, or the answer to its confirmation.
@@ -27,7 +32,8 @@ class PaymentTest : public AccountApiTest {
   static std::string Pay(const std::string& url) {
     const size_t start = url.find("order=") + 6;
     const std::string orderNo = url.substr(start, url.find('&', start) - start);
-    const auto paid = VerifyingClient(Server())->Post("/pay/qr", "order=" + orderNo, "application/x-www-form-urlencoded");
+    const auto paid =
+        VerifyingClient(Server())->Post("/pay/qr", "order=" + orderNo, "application/x-www-form-urlencoded");
     return paid ? paid->body : std::string();
   }
   static std::string NewOrderId() { return "cp-" + NewName(); }
@@ -110,7 +116,8 @@ TEST_F(PaymentTest, MinorPaysWithinTheMonthlyLimitOfHisAge) {
   ASSERT_EQ(Sign(token, first, "gems_300").errnoValue, 0);
   ASSERT_EQ(Sign(token, second, "gems_300").errnoValue, 0);
   EXPECT_TRUE(Contains(Pay(Address("/order/weixin", token, first, "gems_300").data["url"].asString()), "支付成功"));
-  EXPECT_TRUE(Contains(Pay(Address("/order/weixin", token, second, "gems_300").data["url"].asString()), "充值限额限制"));
+  EXPECT_TRUE(
+      Contains(Pay(Address("/order/weixin", token, second, "gems_300").data["url"].asString()), "充值限额限制"));
   EXPECT_EQ(Sign(token, NewOrderId(), "gems_300").errnoValue, 7200);
 
   Clock().Set(Beijing(2024, 6, 1, 0, 0));

@@ -26,8 +26,8 @@ class ServerProcess {
     m_pid = ::fork();
     if (m_pid == 0) {
       ::dup2(pipeEnds[1], STDOUT_FILENO);
-      ::execl(ORRIN_ACCOUNT_SERVER_PROGRAM, ORRIN_ACCOUNT_SERVER_PROGRAM, "--data", dataDir.c_str(),
-              "--port", "0", static_cast<char*>(nullptr));
+      ::execl(ORRIN_ACCOUNT_SERVER_PROGRAM, ORRIN_ACCOUNT_SERVER_PROGRAM, "--data", dataDir.c_str(), "--port", "0",
+              static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(pipeEnds[1]);
@@ -90,9 +90,8 @@ TEST(ProgramTest, AnnouncesItselfServesAndExitsCleanlyOnSignal) {
         << listenLine;
     const int port = std::stoi(match[1]);
 
-    const RawExchange exchange = ExchangeRaw(
-        port, (dataDir.Path() / "ca-cert.pem").string(),
-        "GET /stats HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    const RawExchange exchange = ExchangeRaw(port, (dataDir.Path() / "ca-cert.pem").string(),
+                                             "GET /stats HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     EXPECT_TRUE(exchange.handshakeOk);
     EXPECT_EQ(exchange.response.rfind("HTTP/1.1 200 OK", 0), 0u);
     EXPECT_EQ(program.StopWith(signalNumber), 0);

@@ -52,7 +52,8 @@ TEST(StoreTest, OlderDatabaseIsMigratedKeepingItsRows) {
     const int count = sqlite3_column_int(statement, 0);
     sqlite3_finalize(statement);
     return count;
-  }), 1);
+  }),
+            1);
 }
 
 TEST(StoreTest, OpenFailsWhereNoFileCanBeMade) {

@@ -3,7 +3,6 @@
 
 #include "ServerTestSupport.h"
 
-
 #include <chrono>
 #include <cstdint>
 

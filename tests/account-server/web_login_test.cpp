@@ -37,8 +37,8 @@ class WebLoginTest : public AccountApiTest {
 };
 
 std::string Unescape(std::string text) {
-  for (const auto& [entity, character] : {std::pair{"&quot;", "\""}, {"&#39;", "'"}, {"&lt;", "<"}, {"&gt;", ">"},
-                                          {"&amp;", "&"}}) {
+  for (const auto& [entity, character] :
+       {std::pair{"&quot;", "\""}, {"&#39;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}}) {
     for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) {
       text.replace(at, std::string(entity).size(), character);
     }

@@ -120,7 +120,8 @@ TEST_F(LoggerTest, ControlCharactersInAMessageAreEscapedSoOneCallIsOneLine) {
     std::string written;
   };
   const Case cases[] = {
-      {"forged line", "game.exe\n[2026-01-01 00:00:00.000] [INFO] Login ok", "game.exe\\n[2026-01-01 00:00:00.000] [INFO] Login ok"},
+      {"forged line", "game.exe\n[2026-01-01 00:00:00.000] [INFO] Login ok",
+       "game.exe\\n[2026-01-01 00:00:00.000] [INFO] Login ok"},
       {"carriage return and tab", "a\r\nb\tc", "a\\r\\nb\\tc"},
       {"terminal escape and bell", "\x1b[31mred\x07", "\\x1b[31mred\\x07"},
       {"delete and unit separator", std::string("x\x7fy\x1fz"), "x\\x7fy\\x1fz"},

@@ -134,8 +134,8 @@ void DisplayTest::ExpectLooksLike(cairo_surface_t* picture, const std::string& n
     }
   }
   const double fraction = compared > 0 ? static_cast<double>(differing) / static_cast<double>(compared) : 0.0;
-  EXPECT_LE(fraction, kAllowedFraction) << name << ": " << differing << " of " << compared
-                                        << " pixels differ from " << reference << "; this run drew " << kept;
+  EXPECT_LE(fraction, kAllowedFraction) << name << ": " << differing << " of " << compared << " pixels differ from "
+                                        << reference << "; this run drew " << kept;
 }
 
 bool DisplayTest::WaitFor(const std::function<bool()>& done) {

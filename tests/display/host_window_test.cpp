@@ -44,8 +44,10 @@ TEST_F(HostWindowTest, TheFlowsBackgroundCoversTheGamesWindow) {
   ASSERT_NE(game, nullptr);
   ASSERT_FALSE(kit::IsWindow(game)) << "not a window of the kit";
   kit::RECT rect{};
-  ASSERT_TRUE(WaitFor([&] { return kit::GetWindowRect(game, &rect) && rect == kit::RECT{300, 200, 940, 680}; }))
-      << rect.left << "," << rect.top << " " << kit::Width(rect) << "x" << kit::Height(rect);
+  ASSERT_TRUE(WaitFor([&] {
+    return kit::GetWindowRect(game, &rect) && rect == kit::RECT{300, 200, 940, 680};
+  })) << rect.left
+      << "," << rect.top << " " << kit::Width(rect) << "x" << kit::Height(rect);
 
   flow_.reset();
   auto flow = std::make_unique<orrin::test::FlowThread>(game, WndKind::NormalLogin);

@@ -81,13 +81,17 @@ TEST_F(ScreenshotTest, ComplianceWindowsAndTheCalendarWithItsHolidays) {
   const Shot shots[] = {
       {"real_name", SessionMode::Login, WndKind::Authentication, L"RealAuthentication", visitor, {}, {}},
       {"anti_addiction", SessionMode::Login, WndKind::AntiAddictionPlay, L"login_AntiAddiction", visitor, {}, {}},
-      {"calendar", SessionMode::Login, WndKind::Calendar, L"Calendar",
+      {"calendar",
+       SessionMode::Login,
+       WndKind::Calendar,
+       L"Calendar",
        [&] {
          visitor();
          // The Dragon Boat Festival of the clock's month.
          Server().InjectBodyFor("/sdk/holidays", R"({"errno":0,"data":{"holidays":["2024-06-10"]}})");
        },
-       {}, {}},
+       {},
+       {}},
   };
   for (const Shot& shot : shots) {
     ASSERT_NO_FATAL_FAILURE(Take(shot));
@@ -103,8 +107,13 @@ TEST_F(ScreenshotTest, AccountCentreWindows) {
       {"password_change", SessionMode::UserPage, WndKind::ChangePassword, L"change_password", account, {}, {}},
       {"deletion", SessionMode::UserPage, WndKind::DeleteAccount, L"delete_account", account, {}, {}},
       // The second step: the field for the typed word, with the layout's grey hint in it.
-      {"deletion_verify", SessionMode::UserPage, WndKind::DeleteAccount, L"delete_account", account,
-       [this](HWND window) { ASSERT_TRUE(driver_.Click(window, L"delete_btn")); }, {}},
+      {"deletion_verify",
+       SessionMode::UserPage,
+       WndKind::DeleteAccount,
+       L"delete_account",
+       account,
+       [this](HWND window) { ASSERT_TRUE(driver_.Click(window, L"delete_btn")); },
+       {}},
   };
   for (const Shot& shot : shots) {
     ASSERT_NO_FATAL_FAILURE(Take(shot));
@@ -112,8 +121,7 @@ TEST_F(ScreenshotTest, AccountCentreWindows) {
   // A deletion due in 71 hours, 5 minutes and 10 seconds, one second of it gone.
   ASSERT_NO_FATAL_FAILURE(account());
   auto& session = session::CSessionMgr::Instance();
-  const int64_t now =
-      std::chrono::duration_cast<std::chrono::seconds>(clock_.WallNow().time_since_epoch()).count();
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(clock_.WallNow().time_since_epoch()).count();
   session.EditUser([&](net::UserInfo& user) { user.delete_timestamp = now + 71 * 3600 + 5 * 60 + 10; });
   session.StartDeleteAccountTimerThread();
   const auto tick = [this](HWND) {
@@ -121,8 +129,8 @@ TEST_F(ScreenshotTest, AccountCentreWindows) {
     ASSERT_TRUE(WaitFor([this] { return clock_.WaiterCount() >= 2; }));
     ASSERT_TRUE(driver_.AdvanceClock(std::chrono::milliseconds(1000)));
   };
-  ASSERT_NO_FATAL_FAILURE(Take(
-      Shot{"deletion_countdown", SessionMode::UserPage, WndKind::DeleteTimer, L"deleted_timer", {}, tick, {}}, 1));
+  ASSERT_NO_FATAL_FAILURE(
+      Take(Shot{"deletion_countdown", SessionMode::UserPage, WndKind::DeleteTimer, L"deleted_timer", {}, tick, {}}, 1));
   session.StopDeleteAccountTimerThread();
 }
 
@@ -157,13 +165,14 @@ TEST_F(ScreenshotTest, DownloaderLoginAndProgress) {
   session.downloadedBytes = 100ull * 1048576;
   ASSERT_NO_FATAL_FAILURE(
       Take(Shot{"downloader_login", SessionMode::Downloader, WndKind::DownloadWnd, L"download_login", {}, {}, {}}));
-  ASSERT_NO_FATAL_FAILURE(Take(Shot{"downloader_progress",
-                                    SessionMode::Downloader,
-                                    WndKind::DownloadProgress,
-                                    L"download_progress",
-                                    {},
-                                    [this](HWND) { ASSERT_TRUE(driver_.AdvanceClock(std::chrono::milliseconds(1000))); },
-                                    {}}));
+  ASSERT_NO_FATAL_FAILURE(
+      Take(Shot{"downloader_progress",
+                SessionMode::Downloader,
+                WndKind::DownloadProgress,
+                L"download_progress",
+                {},
+                [this](HWND) { ASSERT_TRUE(driver_.AdvanceClock(std::chrono::milliseconds(1000))); },
+                {}}));
   session.totalBytes = 0;
   session.downloadedBytes = 0;
   state.progressWindow = nullptr;

@@ -40,7 +40,8 @@ class XSessionTest : public DisplayTest {
     if (login == nullptr) {
       return nullptr;
     }
-    EXPECT_TRUE(WaitFor([login] { return kit::gtk::DisplayObserver(*kit::gtk::ActiveGtkBackend()).IsOnScreen(login); }));
+    EXPECT_TRUE(
+        WaitFor([login] { return kit::gtk::DisplayObserver(*kit::gtk::ActiveGtkBackend()).IsOnScreen(login); }));
     // The first paint has gone to the screen and put the entries over the fields.
     EXPECT_TRUE(driver_.PumpUntilIdle());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -36,9 +36,7 @@ std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
-void RunShell(const std::string& command) {
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
+void RunShell(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
 void MakeWithPython(const std::string& archive, const std::string& program) {
   TempDir scratch;

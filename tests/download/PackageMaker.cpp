@@ -66,8 +66,8 @@ bool MakeZip(const std::string& path, const std::vector<PackageEntry>& entries, 
   argv.push_back(nullptr);
   pid_t child = 0;
   int status = -1;
-  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || waitpid(child, &status, 0) != child ||
-      !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
+      waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     ADD_FAILURE() << "python3 could not write " << path;
     return false;
   }

@@ -105,9 +105,9 @@ TEST_F(DownloadEngineTest, FirstRunDownloadsUnpacksAndRecordsTheInstallation) {
   EXPECT_EQ(ReadSetting("GameConfig.ini", "Login", "FileTotalSize"), std::to_string(package.size()));
   EXPECT_EQ(session_.totalBytes.load(), package.size());
   EXPECT_EQ(session_.downloadedBytes.load(), package.size());
-  EXPECT_EQ(DownloaderEvents(), (Events{"Download_Start/Success", "Download_NewDownload/Success",
-                                        "Download_Extracting/Success", "ExtractZip_Done/Success",
-                                        "Download_AllDone/Success"}));
+  EXPECT_EQ(DownloaderEvents(),
+            (Events{"Download_Start/Success", "Download_NewDownload/Success", "Download_Extracting/Success",
+                    "ExtractZip_Done/Success", "Download_AllDone/Success"}));
   EXPECT_TRUE(Logged("DownloadThreadProc: file total size mismatch, deleting local cache"));
   EXPECT_TRUE(Logged("DownloadThreadProc: total size=" + std::to_string(package.size())));
   EXPECT_TRUE(Logged("DownloadThreadProc: local cache size=0, resuming from offset=0"));
@@ -127,8 +127,8 @@ TEST_F(DownloadEngineTest, TheCacheDecidesWhereTheTransferStarts) {
     std::string storedSize;
     const char* query;
     const std::string* expected;
-    const char* event;   // the transfer's event, or nothing
-    const char* range;   // the Range asked, or "" for none
+    const char* event;  // the transfer's event, or nothing
+    const char* range;  // the Range asked, or "" for none
     int gets;
   };
   const Case cases[] = {
@@ -441,7 +441,8 @@ TEST_F(DownloadEngineTest, TheGameStartsOnceWhenTwoThreadsLaunchItAtOnce) {
             std::string::npos);
   EXPECT_NE(ReadFile(home_.File("data/applications/Brumvel Skyreach/" + name)).find("Terminal=false"),
             std::string::npos);
-  for (const std::string& entry : {home_.File("Desktop/" + name), home_.File("data/applications/Brumvel Skyreach/" + name)}) {
+  for (const std::string& entry :
+       {home_.File("Desktop/" + name), home_.File("data/applications/Brumvel Skyreach/" + name)}) {
     const std::string command = "desktop-file-validate '" + entry + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
   }

@@ -34,8 +34,7 @@ std::string MakePackage(char fill) {
   TempDir scratch;
   WriteFile(scratch.File("payload.bin"), std::string(256 * 1024, fill));
   test::SetModificationTime(scratch.File("payload.bin"), kFirstBuild);
-  const std::string command =
-      "cd '" + scratch.Path() + "' && zip -q -X -0 package.zip payload.bin >/dev/null 2>&1";
+  const std::string command = "cd '" + scratch.Path() + "' && zip -q -X -0 package.zip payload.bin >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) {
     return {};
   }

@@ -97,8 +97,9 @@ TEST_F(ExtractDestinationTest, AFileAtATargetIsReplacedNotWrittenThrough) {
   fs::create_directory(Destination() + "/data");
   ASSERT_EQ(link(outside.File("hard.txt").c_str(), (Destination() + "/data/x.txt").c_str()), 0);
   fs::create_symlink(outside.File("soft.txt"), Destination() + "/data/y.txt");
-  MakeWithPython(Archive(), "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                            "z.writestr('data/x.txt', b'package')\nz.writestr('data/y.txt', b'package')\nz.close()\n");
+  MakeWithPython(Archive(),
+                 "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                 "z.writestr('data/x.txt', b'package')\nz.writestr('data/y.txt', b'package')\nz.close()\n");
   ASSERT_EQ(Extract(), ExtractOutcome::Completed);
   EXPECT_EQ(ReadFile(outside.File("hard.txt")), "outside");
   EXPECT_EQ(ReadFile(outside.File("soft.txt")), "outside");
@@ -137,10 +138,11 @@ TEST_F(ExtractDestinationTest, AFolderOfAnotherUserIsRefused) {
 // failure, and never with anything outside the destination.
 TEST_F(ExtractDestinationTest, AFolderSwappedForALinkDuringExtractionIsNeverFollowed) {
   constexpr int kRounds = 40;
-  MakeWithPython(Archive(), "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                            "for i in range(400):\n"
-                            "    z.writestr('data/%d/f%03d.txt' % (i % 4, i), b'package %d' % i)\n"
-                            "z.close()\n");
+  MakeWithPython(Archive(),
+                 "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                 "for i in range(400):\n"
+                 "    z.writestr('data/%d/f%03d.txt' % (i % 4, i), b'package %d' % i)\n"
+                 "z.close()\n");
   TempDir outside;
   const std::string data = Destination() + "/data";
   const std::string moved = Destination() + "/data.moved";
@@ -186,23 +188,24 @@ TEST_F(ExtractDestinationTest, AnEntryOfOverFourGibibytesIsWrittenWhole) {
   // Deflate output after a full flush does not depend on what came before, so one compressed block
   // of 16 MiB of zeros stands for every such block; zipfile still writes the headers, the ZIP64
   // records and the CRC of the real data.
-  MakeWithPython(Archive(), "import zlib\n"
-                            "chunk = bytes(1 << 24); tail = bytes(12345)\n"
-                            "real = zlib.compressobj(1, zlib.DEFLATED, -15)\n"
-                            "block = real.compress(chunk) + real.flush(zlib.Z_FULL_FLUSH)\n"
-                            "end = real.compress(tail) + real.flush()\n"
-                            "class RepeatedZeros:\n"
-                            "    def compress(self, data): return block if len(data) == len(chunk) else end\n"
-                            "    def flush(self): return b''\n"
-                            "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                            "i = zipfile.ZipInfo('big.bin', date_time=(2022, 1, 2, 3, 4, 6))\n"
-                            "i.compress_type = zipfile.ZIP_DEFLATED\n"
-                            "with z.open(i, 'w', force_zip64=True) as f:\n"
-                            "    f._compressor = RepeatedZeros()\n"
-                            "    for n in range(256): f.write(chunk)\n"
-                            "    f.write(tail)\n"
-                            "z.writestr('after.txt', b'after')\n"
-                            "z.close()\n");
+  MakeWithPython(Archive(),
+                 "import zlib\n"
+                 "chunk = bytes(1 << 24); tail = bytes(12345)\n"
+                 "real = zlib.compressobj(1, zlib.DEFLATED, -15)\n"
+                 "block = real.compress(chunk) + real.flush(zlib.Z_FULL_FLUSH)\n"
+                 "end = real.compress(tail) + real.flush()\n"
+                 "class RepeatedZeros:\n"
+                 "    def compress(self, data): return block if len(data) == len(chunk) else end\n"
+                 "    def flush(self): return b''\n"
+                 "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                 "i = zipfile.ZipInfo('big.bin', date_time=(2022, 1, 2, 3, 4, 6))\n"
+                 "i.compress_type = zipfile.ZIP_DEFLATED\n"
+                 "with z.open(i, 'w', force_zip64=True) as f:\n"
+                 "    f._compressor = RepeatedZeros()\n"
+                 "    for n in range(256): f.write(chunk)\n"
+                 "    f.write(tail)\n"
+                 "z.writestr('after.txt', b'after')\n"
+                 "z.close()\n");
   ASSERT_LT(fs::file_size(Archive()), uint64_t{64} << 20);
   ASSERT_EQ(Extract(), ExtractOutcome::Completed);
   const std::string big = Destination() + "/big.bin";

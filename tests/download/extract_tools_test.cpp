@@ -36,14 +36,15 @@ class ExtractToolsTest : public test::ExtractZipTest {
     for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 131) % 251);
     WriteFile(tree + "/data/maps/level1.pak", binary);
     // Runs of zeros longer than the copy buffer, inside and at the end, are left as gaps.
-    WriteFile(tree + "/data/maps/zeros.bin", std::string(100000, 'x') + std::string(300000, '\0') + "yy" +
-                                                 std::string(200000, '\0'));
+    WriteFile(tree + "/data/maps/zeros.bin",
+              std::string(100000, 'x') + std::string(300000, '\0') + "yy" + std::string(200000, '\0'));
     WriteFile(tree + "/bin/brumvel", "#!/bin/sh\nexit 0\n");
     chmod((tree + "/bin/brumvel").c_str(), 0755);
     WriteFile(tree + "/lib/libfoo.so.1.2", "library");
     WriteFile(tree + "/\xE8\xAF\xB4\xE6\x98\x8E.txt", "readme");
     WriteFile(tree + "/empty.txt", "");
-    RunShell("cd " + Quoted(tree) + " && ln -s libfoo.so.1.2 lib/libfoo.so.1 && ln -s ../data/maps bin/maps"
+    RunShell("cd " + Quoted(tree) +
+             " && ln -s libfoo.so.1.2 lib/libfoo.so.1 && ln -s ../data/maps bin/maps"
              " && find . -exec touch -h -d '2021-03-04 05:06:08' {} + && touch -d '2020-01-02 03:04:06' data/maps"
              " data/maps/empty");
   }
@@ -64,10 +65,13 @@ TEST_F(ExtractToolsTest, ArchivesOfRealToolsUnpackAsUnzipUnpacksThem) {
   const std::string tree = Quoted(source_.File("tree"));
   const std::string archive = Quoted(Archive());
   // Python's zipfile keeps the Unix bits and times of the files it adds (links become files).
-  const std::string python = "cd " + tree + " && /usr/bin/python3 -c \"import sys, zipfile, os\n"
-                             "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.%s)\n"
-                             "[z.write(os.path.join(r, n)) for r, ds, fs in sorted(os.walk('.')) for n in sorted(ds + fs)]\n"
-                             "z.close()\" " + archive;
+  const std::string python =
+      "cd " + tree +
+      " && /usr/bin/python3 -c \"import sys, zipfile, os\n"
+      "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.%s)\n"
+      "[z.write(os.path.join(r, n)) for r, ds, fs in sorted(os.walk('.')) for n in sorted(ds + fs)]\n"
+      "z.close()\" " +
+      archive;
   struct Maker {
     const char* name;
     std::string command;
@@ -79,8 +83,18 @@ TEST_F(ExtractToolsTest, ArchivesOfRealToolsUnpackAsUnzipUnpacksThem) {
       {"Info-ZIP zip with data descriptors", "cd " + tree + " && zip -qr -fd " + archive + " ."},
       {"7-Zip", "cd " + tree + " && 7z a -tzip -snl " + archive + " . > /dev/null"},
       {"bsdtar", "cd " + tree + " && bsdtar --format zip -cf " + archive + " ."},
-      {"Python zipfile stored", [&] { char c[1024]; std::snprintf(c, sizeof c, python.c_str(), "ZIP_STORED"); return std::string(c); }()},
-      {"Python zipfile deflated", [&] { char c[1024]; std::snprintf(c, sizeof c, python.c_str(), "ZIP_DEFLATED"); return std::string(c); }()},
+      {"Python zipfile stored",
+       [&] {
+         char c[1024];
+         std::snprintf(c, sizeof c, python.c_str(), "ZIP_STORED");
+         return std::string(c);
+       }()},
+      {"Python zipfile deflated",
+       [&] {
+         char c[1024];
+         std::snprintf(c, sizeof c, python.c_str(), "ZIP_DEFLATED");
+         return std::string(c);
+       }()},
   };
   for (const Maker& maker : makers) {
     SCOPED_TRACE(maker.name);
@@ -98,14 +112,15 @@ TEST_F(ExtractToolsTest, ArchivesOfRealToolsUnpackAsUnzipUnpacksThem) {
 // A package zipped on Windows carries no Unix bits: files get 0644 and folders 0755 (0444 and 0555
 // when marked read-only), as unzip gives them; times are the DOS times of the entries.
 TEST_F(ExtractToolsTest, APackageZippedOnWindowsGetsUsualBits) {
-  MakeWithPython(Archive(), "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
-                            "def add(name, attributes, data=b''):\n"
-                            "    i = zipfile.ZipInfo(name, date_time=(2019, 7, 8, 9, 10, 12))\n"
-                            "    i.create_system = 0; i.external_attr = attributes\n"
-                            "    z.writestr(i, data)\n"
-                            "add('Game/', 0x10)\nadd('Game/brumvel.exe', 0x20, b'MZ' * 1000)\n"
-                            "add('Game\\\\data\\\\a.pak', 0x20, b'pak')\nadd('Game/readonly.txt', 0x21, b'ro')\n"
-                            "add('Locked/', 0x11)\nz.close()\n");
+  MakeWithPython(Archive(),
+                 "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                 "def add(name, attributes, data=b''):\n"
+                 "    i = zipfile.ZipInfo(name, date_time=(2019, 7, 8, 9, 10, 12))\n"
+                 "    i.create_system = 0; i.external_attr = attributes\n"
+                 "    z.writestr(i, data)\n"
+                 "add('Game/', 0x10)\nadd('Game/brumvel.exe', 0x20, b'MZ' * 1000)\n"
+                 "add('Game\\\\data\\\\a.pak', 0x20, b'pak')\nadd('Game/readonly.txt', 0x21, b'ro')\n"
+                 "add('Locked/', 0x11)\nz.close()\n");
   ASSERT_EQ(Extract(), ExtractOutcome::Completed);
   const auto expected = AsUnzipUnpacksIt();
   EXPECT_EQ(DescribeTree(Destination()), expected);

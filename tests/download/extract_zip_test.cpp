@@ -43,15 +43,27 @@ TEST_F(ExtractZipTest, EntriesLandBelowTheDestinationWithTheProgressFigure) {
     bool doneEvent;
   };
   const Case cases[] = {
-      {"nested names", "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
-                       "z.writestr('data/maps/a.bin', b'x' * 300)\nz.close()\n",
-       {{"data/maps/a.bin", 300}, {"data/maps", -1}}, 99, true},
-      {"folder entry", "z = zipfile.ZipFile(sys.argv[1], 'w')\nz.writestr('data/', b'')\nz.close()\n",
-       {{"data", -1}}, 99, true},
-      {"one 1,000-byte file", "z = zipfile.ZipFile(sys.argv[1], 'w')\nz.writestr('one.bin', b'1' * 1000)\nz.close()\n",
-       {{"one.bin", 1000}}, 99, true},
-      {"only empty files", "z = zipfile.ZipFile(sys.argv[1], 'w')\nz.writestr('a', b'')\nz.writestr('b/c', b'')\nz.close()\n",
-       {{"a", 0}, {"b/c", 0}}, 99, true},
+      {"nested names",
+       "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+       "z.writestr('data/maps/a.bin', b'x' * 300)\nz.close()\n",
+       {{"data/maps/a.bin", 300}, {"data/maps", -1}},
+       99,
+       true},
+      {"folder entry",
+       "z = zipfile.ZipFile(sys.argv[1], 'w')\nz.writestr('data/', b'')\nz.close()\n",
+       {{"data", -1}},
+       99,
+       true},
+      {"one 1,000-byte file",
+       "z = zipfile.ZipFile(sys.argv[1], 'w')\nz.writestr('one.bin', b'1' * 1000)\nz.close()\n",
+       {{"one.bin", 1000}},
+       99,
+       true},
+      {"only empty files",
+       "z = zipfile.ZipFile(sys.argv[1], 'w')\nz.writestr('a', b'')\nz.writestr('b/c', b'')\nz.close()\n",
+       {{"a", 0}, {"b/c", 0}},
+       99,
+       true},
       {"no entries", "zipfile.ZipFile(sys.argv[1], 'w').close()\n", {}, 90, false},
   };
   for (const Case& c : cases) {
@@ -93,10 +105,12 @@ TEST_F(ExtractZipTest, ZipfileAndInfoZipArchivesUnpackByteIdentically) {
   };
   const Maker makers[] = {
       {"Info-ZIP zip", "cd '" + source.File("tree") + "' && zip -qr '" + Archive() + "' ."},
-      {"Python zipfile", "cd '" + source.File("tree") + "' && /usr/bin/python3 -c \"import sys, zipfile, os\n"
-                         "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
-                         "[z.write(os.path.join(r, n)) for r, ds, fs in os.walk('.') for n in ds + fs]\n"
-                         "z.close()\" '" + Archive() + "'"},
+      {"Python zipfile", "cd '" + source.File("tree") +
+                             "' && /usr/bin/python3 -c \"import sys, zipfile, os\n"
+                             "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                             "[z.write(os.path.join(r, n)) for r, ds, fs in os.walk('.') for n in ds + fs]\n"
+                             "z.close()\" '" +
+                             Archive() + "'"},
   };
   for (const Maker& maker : makers) {
     SCOPED_TRACE(maker.name);
@@ -130,17 +144,19 @@ TEST_F(ExtractZipTest, NamesThatLeaveTheDestinationAndLinksAreRefused) {
     SCOPED_TRACE(c.name);
     MakeWithPython(Archive(), std::string("z = zipfile.ZipFile(sys.argv[1], 'w')\n") +
                                   "z.writestr('first.txt', b'ok')\n"
-                                  "z.writestr(" + c.entry + ", b'escaped')\nz.close()\n");
+                                  "z.writestr(" +
+                                  c.entry + ", b'escaped')\nz.close()\n");
     EXPECT_EQ(Extract(), ExtractOutcome::PackageBroken);
     EXPECT_TRUE(OutsideDestination().empty()) << OutsideDestination().front();
     EXPECT_FALSE(fs::exists("/tmp/escaped.txt"));
     EXPECT_EQ(events_.Count("ExtractZip_Done"), 0);
   }
   // A link entry pointing outside, then a file written "through" it.
-  MakeWithPython(Archive(), "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                            "link = zipfile.ZipInfo('out')\nlink.create_system = 3\n"
-                            "link.external_attr = 0o120777 << 16\nz.writestr(link, '..')\n"
-                            "z.writestr('out/escaped.txt', b'escaped')\nz.close()\n");
+  MakeWithPython(Archive(),
+                 "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                 "link = zipfile.ZipInfo('out')\nlink.create_system = 3\n"
+                 "link.external_attr = 0o120777 << 16\nz.writestr(link, '..')\n"
+                 "z.writestr('out/escaped.txt', b'escaped')\nz.close()\n");
   EXPECT_EQ(Extract(), ExtractOutcome::PackageBroken);
   EXPECT_FALSE(fs::is_symlink(Destination() + "/out"));
   EXPECT_TRUE(OutsideDestination().empty());
@@ -148,11 +164,12 @@ TEST_F(ExtractZipTest, NamesThatLeaveTheDestinationAndLinksAreRefused) {
 
 // The permission bits an entry carries are kept, but never setuid, setgid or sticky.
 TEST_F(ExtractZipTest, PermissionBitsAreKeptWithoutSetuidOrSetgid) {
-  MakeWithPython(Archive(), "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                            "for name, mode in (('run', 0o104755), ('group', 0o102750), ('plain', 0o100600)):\n"
-                            "    i = zipfile.ZipInfo(name); i.create_system = 3; i.external_attr = mode << 16\n"
-                            "    z.writestr(i, b'#!/bin/sh\\n')\n"
-                            "z.close()\n");
+  MakeWithPython(Archive(),
+                 "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                 "for name, mode in (('run', 0o104755), ('group', 0o102750), ('plain', 0o100600)):\n"
+                 "    i = zipfile.ZipInfo(name); i.create_system = 3; i.external_attr = mode << 16\n"
+                 "    z.writestr(i, b'#!/bin/sh\\n')\n"
+                 "z.close()\n");
   ASSERT_EQ(Extract(), ExtractOutcome::Completed);
   EXPECT_EQ(ModeOf(Destination() + "/run") & 07777, 0755u);
   EXPECT_EQ(ModeOf(Destination() + "/group") & 07777, 0750u);
@@ -176,8 +193,9 @@ TEST_F(ExtractZipTest, DamagedArchivesAndWriteErrorsEndAsFailures) {
   EXPECT_EQ(events_.Count("ExtractZip_OpenFail"), 1);
 
   // A file size limit stands in for a full disk: the write fails with EFBIG (SIGXFSZ ignored).
-  MakeWithPython(Archive(), "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
-                            "z.writestr('big.bin', b'Z' * (1 << 20))\nz.close()\n");
+  MakeWithPython(Archive(),
+                 "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                 "z.writestr('big.bin', b'Z' * (1 << 20))\nz.close()\n");
   const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit previous{};
   getrlimit(RLIMIT_FSIZE, &previous);
@@ -192,10 +210,11 @@ TEST_F(ExtractZipTest, DamagedArchivesAndWriteErrorsEndAsFailures) {
 
 // A stop during the second of three files leaves it partial and the third not created.
 TEST_F(ExtractZipTest, AStopInTheSecondOfThreeFilesLeavesItPartial) {
-  MakeWithPython(Archive(), "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
-                            "z.writestr('1.bin', b'1' * 1000)\n"
-                            "z.writestr('2.bin', b'\\0' * (32 << 20))\n"
-                            "z.writestr('3.bin', b'3' * 1000)\nz.close()\n");
+  MakeWithPython(Archive(),
+                 "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                 "z.writestr('1.bin', b'1' * 1000)\n"
+                 "z.writestr('2.bin', b'\\0' * (32 << 20))\n"
+                 "z.writestr('3.bin', b'3' * 1000)\nz.close()\n");
   std::atomic<bool> done{false};
   std::thread watcher([&] {
     // The figure leaves 90 only once the second file is well under way.
@@ -225,18 +244,19 @@ TEST_F(ExtractZipTest, TheDownloadersOwnFilesAreRefused) {
     bool refused;
   };
   const Case cases[] = {
-      {"'DownLoad.ini'", true},          {"'download.INI'", true},        {"'GameConfig.ini'", true},
-      {"'Config.ini'", true},            {"'GAME_PACKAGE.ZIP'", true},    {"'libOrrinGameSDK64.so'", true},
-      {"'OrrinGameSDK64.dll'", true},    {"'OrrinDownLoad'", true},       {"'orrindownload.exe'", true},
-      {"'./GameSdk.ui'", true},          {"'OrrinDownLoad/'", true},      {"'Config.ini' + chr(92)", true},
-      {"'data/DownLoad.ini'", false},    {"'DownLoad.ini.bak'", false},
+      {"'DownLoad.ini'", true},       {"'download.INI'", true},      {"'GameConfig.ini'", true},
+      {"'Config.ini'", true},         {"'GAME_PACKAGE.ZIP'", true},  {"'libOrrinGameSDK64.so'", true},
+      {"'OrrinGameSDK64.dll'", true}, {"'OrrinDownLoad'", true},     {"'orrindownload.exe'", true},
+      {"'./GameSdk.ui'", true},       {"'OrrinDownLoad/'", true},    {"'Config.ini' + chr(92)", true},
+      {"'data/DownLoad.ini'", false}, {"'DownLoad.ini.bak'", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
     ResetDestination();
     MakeWithPython(Archive(), std::string("z = zipfile.ZipFile(sys.argv[1], 'w')\n") +
                                   "z.writestr('first.txt', b'ok')\n"
-                                  "z.writestr(" + c.entry + ", b'replaced')\nz.close()\n");
+                                  "z.writestr(" +
+                                  c.entry + ", b'replaced')\nz.close()\n");
     if (!c.refused) {
       EXPECT_EQ(Extract(), ExtractOutcome::Completed);
       continue;
@@ -257,8 +277,10 @@ TEST_F(ExtractZipTest, ALongNameIsWrittenWhole) {
   }
   name += std::string(100, 'z') + ".txt";
   ASSERT_GT(name.size(), 779u);
-  MakeWithPython(Archive(), "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                            "z.writestr(RawName(b'" + name + "'), b'whole')\nz.close()\n");
+  MakeWithPython(Archive(),
+                 "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                 "z.writestr(RawName(b'" +
+                     name + "'), b'whole')\nz.close()\n");
   ASSERT_EQ(Extract(), ExtractOutcome::Completed);
   const std::string& expected = name;
   EXPECT_EQ(ReadFile(Destination() + "/" + expected), "whole");
@@ -278,12 +300,14 @@ TEST_F(ExtractZipTest, AnEntryDeclaringMoreThanItHoldsIsDamage) {
     // The unpacked size in the local header (offset 22) and the central directory (offset 24) says
     // 100 bytes more than there are.
     MakeWithPython(Archive(), std::string("import struct\n"
-                                          "z = zipfile.ZipFile(sys.argv[1], 'w', ") + c.method + ")\n"
-                              "z.writestr('a.txt', b'A' * 5000)\nz.close()\n"
-                              "b = bytearray(open(sys.argv[1], 'rb').read())\n"
-                              "struct.pack_into('<I', b, 22, 5100)\n"
-                              "struct.pack_into('<I', b, b.find(b'PK\\x01\\x02') + 24, 5100)\n"
-                              "open(sys.argv[1], 'wb').write(b)\n");
+                                          "z = zipfile.ZipFile(sys.argv[1], 'w', ") +
+                                  c.method +
+                                  ")\n"
+                                  "z.writestr('a.txt', b'A' * 5000)\nz.close()\n"
+                                  "b = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                  "struct.pack_into('<I', b, 22, 5100)\n"
+                                  "struct.pack_into('<I', b, b.find(b'PK\\x01\\x02') + 24, 5100)\n"
+                                  "open(sys.argv[1], 'wb').write(b)\n");
     EXPECT_EQ(Extract(), ExtractOutcome::PackageBroken);
     EXPECT_TRUE(Logged("a.txt is damaged"));
     EXPECT_EQ(events_.Count("ExtractZip_Done"), 0);
@@ -295,7 +319,7 @@ TEST_F(ExtractZipTest, AnEntryDeclaringMoreThanItHoldsIsDamage) {
 TEST_F(ExtractZipTest, NamesAreUtf8OrGbk) {
   struct Case {
     const char* name;
-    const char* stored;    // Python bytes of the stored name
+    const char* stored;  // Python bytes of the stored name
     bool utf8Flag;
     const char* expected;  // the UTF-8 name on disk; nullptr when refused
   };
@@ -303,16 +327,17 @@ TEST_F(ExtractZipTest, NamesAreUtf8OrGbk) {
       {"GBK without flag", "'\u6e38\u620f/\u4e2d\u6587.txt'.encode('gbk')", false,
        "\xE6\xB8\xB8\xE6\x88\x8F/\xE4\xB8\xAD\xE6\x96\x87.txt"},
       {"UTF-8 with flag", "'\u6e38\u620f.txt'.encode()", true, "\xE6\xB8\xB8\xE6\x88\x8F.txt"},
-      {"UTF-8 without flag", "'\u00fcber.txt'.encode()", false, "\xC3\xBC" "ber.txt"},
+      {"UTF-8 without flag", "'\u00fcber.txt'.encode()", false,
+       "\xC3\xBC"
+       "ber.txt"},
       {"neither", "b'\\xff\\xfe.txt'", false, nullptr},
       {"flagged but not UTF-8", "'\u4e2d.txt'.encode('gbk')", true, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetDestination();
-    MakeWithPython(Archive(), std::string("z = zipfile.ZipFile(sys.argv[1], 'w')\n") +
-                                  "z.writestr(RawName(" + c.stored + (c.utf8Flag ? ", True" : "") +
-                                  "), b'content')\nz.close()\n");
+    MakeWithPython(Archive(), std::string("z = zipfile.ZipFile(sys.argv[1], 'w')\n") + "z.writestr(RawName(" +
+                                  c.stored + (c.utf8Flag ? ", True" : "") + "), b'content')\nz.close()\n");
     if (c.expected == nullptr) {
       EXPECT_EQ(Extract(), ExtractOutcome::PackageBroken);
       EXPECT_TRUE(fs::is_empty(Destination()));

@@ -45,8 +45,8 @@ class StuckCasesTest;
 // What a row's steps act on.
 struct World {
   StuckCasesTest& fixture;
-  const std::string root;  // the folder nginx serves
-  const std::string url;   // the package's address
+  const std::string root;            // the folder nginx serves
+  const std::string url;             // the package's address
   std::vector<PackageEntry> served;  // the entries of the package served now
   int versions = 0;                  // packages served so far
 
@@ -73,7 +73,7 @@ struct StuckCase {
   const char* failureLog;        // the start of a log line each failed run writes
   int maxGets;                   // package GET requests allowed in all
   std::vector<std::string> absentAfterwards;  // paths (relative to the program folder) never written
-  const char* telling = nullptr;  // the start of a log line that shows the runs met the row's case
+  const char* telling = nullptr;              // the start of a log line that shows the runs met the row's case
 };
 
 class StuckCasesTest : public test::DownloadTest {

@@ -60,11 +60,11 @@ TEST(ZipEntryPathTest, TheDownloadersOwnFilesAreKnownAtTheTopOnly) {
     bool own;
   };
   const Case cases[] = {
-      {"DownLoad.ini", true},        {"DOWNLOAD.INI", true},      {"gameconfig.ini", true},
-      {"Config.ini", true},          {"game_package.zip", true},  {"libOrrinGameSDK64.so", true},
-      {"OrrinGameSDK64.dll", true},  {"OrrinDownLoad", true},     {"OrrinDownLoad.exe", true},
-      {"GameSdk.ui", true},          {"data/DownLoad.ini", false}, {"DownLoad.ini.old", false},
-      {"brumvel.exe", false},        {"OrrinDownLoa", false},
+      {"DownLoad.ini", true},       {"DOWNLOAD.INI", true},       {"gameconfig.ini", true},
+      {"Config.ini", true},         {"game_package.zip", true},   {"libOrrinGameSDK64.so", true},
+      {"OrrinGameSDK64.dll", true}, {"OrrinDownLoad", true},      {"OrrinDownLoad.exe", true},
+      {"GameSdk.ui", true},         {"data/DownLoad.ini", false}, {"DownLoad.ini.old", false},
+      {"brumvel.exe", false},       {"OrrinDownLoa", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.relative);
@@ -84,12 +84,12 @@ TEST(ZipEntryPathTest, LinkTargetsStayInsideOrAreRefused) {
       {"sub/top", "..", true},
       {"a", "./b/./c", true},
       {"a", "b//c", true},
-      {"a", "../b", false},              // above the destination
+      {"a", "../b", false},  // above the destination
       {"bin/a", "../../b", false},
       {"a", "/etc/passwd", false},
       {"a", "\\server\\share", false},
       {"a", "C:\\x", false},
-      {"sub/a", "b/../c", false},        // ".." after a name that may itself be a link
+      {"sub/a", "b/../c", false},  // ".." after a name that may itself be a link
       {"x/y/z", "../w/..", false},
       {"sub/a", "..\\..\\b", false},  // '\' counts as a separator
       {"a", "", false},
@@ -109,13 +109,18 @@ TEST(ZipEntryPathTest, NamesAreDecodedFromUtf8OrCodePage936) {
   };
   const Case cases[] = {
       {"plain.txt", "plain.txt"},
-      {"\xE4\xB8\xAD.txt", "\xE4\xB8\xAD.txt"},                    // UTF-8 stays
+      {"\xE4\xB8\xAD.txt", "\xE4\xB8\xAD.txt"},                  // UTF-8 stays
       {"\xD6\xD0\xCE\xC4.txt", "\xE4\xB8\xAD\xE6\x96\x87.txt"},  // GBK
-      {std::string(20, '\x80'), [] { std::string e; for (int i = 0; i < 20; ++i) e += "\xE2\x82\xAC"; return e; }()},
+      {std::string(20, '\x80'),
+       [] {
+         std::string e;
+         for (int i = 0; i < 20; ++i) e += "\xE2\x82\xAC";
+         return e;
+       }()},
       {"\xFF\xFE", std::nullopt},
-      {"\xD6", std::nullopt},                                        // a GBK character cut in half
-      {"\xED\xA0\x80", "\xE9\xA0\x8E\xE2\x82\xAC"},                    // a UTF-16 surrogate is no UTF-8
-      {"\xC0\xAF", "\xE8\x9C\xA1"},                                      // nor is an overlong form
+      {"\xD6", std::nullopt},                        // a GBK character cut in half
+      {"\xED\xA0\x80", "\xE9\xA0\x8E\xE2\x82\xAC"},  // a UTF-16 surrogate is no UTF-8
+      {"\xC0\xAF", "\xE8\x9C\xA1"},                  // nor is an overlong form
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.raw));

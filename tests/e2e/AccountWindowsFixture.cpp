@@ -28,15 +28,16 @@ std::vector<WebLoginOpening> g_webLoginOpenings;  // guarded by g_webLoginMutex
 // Stands in for a web login window: takes over the address buffer of the switch, as the real
 // window does, and keeps the address.
 void RegisterWebLoginStandIn(WndKind kind, const wchar_t* className, const wchar_t* layout) {
-  RegisterWindowKind(kind, [kind, className, layout](HWND owner, kit::LPARAM argument) -> std::unique_ptr<CWndBaseVirtual> {
-    auto* buffer = reinterpret_cast<char*>(argument);
-    {
-      std::lock_guard guard(g_webLoginMutex);
-      g_webLoginOpenings.push_back({kind, buffer != nullptr ? std::string(buffer) : std::string()});
-    }
-    delete[] buffer;
-    return std::make_unique<orrin::test::StandInWindow>(owner, kind, className, layout);
-  });
+  RegisterWindowKind(kind,
+                     [kind, className, layout](HWND owner, kit::LPARAM argument) -> std::unique_ptr<CWndBaseVirtual> {
+                       auto* buffer = reinterpret_cast<char*>(argument);
+                       {
+                         std::lock_guard guard(g_webLoginMutex);
+                         g_webLoginOpenings.push_back({kind, buffer != nullptr ? std::string(buffer) : std::string()});
+                       }
+                       delete[] buffer;
+                       return std::make_unique<orrin::test::StandInWindow>(owner, kind, className, layout);
+                     });
 }
 
 }  // namespace

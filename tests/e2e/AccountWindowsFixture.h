@@ -39,7 +39,9 @@ class AccountWindowsTest : public WindowFlowTest {
   [[nodiscard]] static int32_t LoginErrno(const std::string& account, const std::string& password);
 
   // Opens the account centre as the user page does.
-  [[nodiscard]] HWND OpenCentre() { return Open(session::SessionMode::UserPage, WndKind::AccountSettings, L"AccountSetting"); }
+  [[nodiscard]] HWND OpenCentre() {
+    return Open(session::SessionMode::UserPage, WndKind::AccountSettings, L"AccountSetting");
+  }
   [[nodiscard]] kit::ControlState Read(HWND window, const std::wstring& name) {
     return driver_.ReadControl(window, name).value();
   }

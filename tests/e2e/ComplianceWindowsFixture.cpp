@@ -76,7 +76,6 @@ std::wstring ComplianceWindowsTest::TipAfterClick(HWND window, std::wstring_view
   return text;
 }
 
-
 std::string ComplianceWindowsTest::FormField(const accountserver::RecordedRequest& request, const std::string& name) {
   for (const auto& [field, value] : request.formFields) {
     if (field == name) {

@@ -81,7 +81,7 @@ void WindowFlowTest::TearDown() {
 }
 
 HWND WindowFlowTest::Open(session::SessionMode mode, WndKind kind, const std::wstring& className,
-                             kit::LPARAM argument) {
+                          kit::LPARAM argument) {
   flow_ = std::make_unique<LoginFlow>(mode, kind, argument);
   HWND window = driver_.WaitForWindow(className);
   EXPECT_NE(window, nullptr) << "no window " << std::string(className.begin(), className.end());
@@ -101,7 +101,7 @@ void WindowFlowTest::CreateAccount(const std::string& account, const std::string
   auto& session = session::CSessionMgr::Instance();
   int32_t errnoValue = 1;
   ASSERT_TRUE(session::SessionApi::Instance().NormalRegister(errnoValue, account,
-                                                       net::EncryptPassword(session.Pubkey(), password)));
+                                                             net::EncryptPassword(session.Pubkey(), password)));
   ASSERT_EQ(errnoValue, 0);
   session.ResetUserData();
   Server().ClearRecords();
@@ -158,8 +158,8 @@ void WindowFlowTest::ExpectNoTip(HWND window) {
   LetTipGo();
 }
 
-void WindowFlowTest::ExpectClickFails(HWND window, const std::wstring& button, bool dropConnection,
-                                         int errnoValue, const std::wstring& text) {
+void WindowFlowTest::ExpectClickFails(HWND window, const std::wstring& button, bool dropConnection, int errnoValue,
+                                      const std::wstring& text) {
   if (dropConnection) {
     UseClosedPort();
   } else if (errnoValue != 0) {

@@ -51,9 +51,8 @@ TEST_F(AccountCentreWebBindingTest, EachProviderBindsAndTheCentreShowsIt) {
     HWND page = WaitShown(c.pageClass);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(driver_.PumpUntilIdle());
-    ASSERT_TRUE(driver_.SubmitPageForm(page, L"browser",
-                                       {{L"account", base::Utf8ToWide(std::string(c.channel) + "_centre_" +
-                                                                      token.substr(0, 10))}}));
+    ASSERT_TRUE(driver_.SubmitPageForm(
+        page, L"browser", {{L"account", base::Utf8ToWide(std::string(c.channel) + "_centre_" + token.substr(0, 10))}}));
     const std::string result = LastPageResult(c.channel);
     ASSERT_FALSE(result.empty()) << "the page handed nothing over";
     const auto call = driver_.CallScript(page, L"browser", L"LoginFinish", {base::Utf8ToWide(result)});

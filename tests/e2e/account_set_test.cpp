@@ -100,10 +100,14 @@ TEST_F(CAccountSetTest, EachButtonLeadsToItsWindow) {
     const wchar_t* window;
   };
   const Case cases[] = {
-      {L"calender_btn", L"Calendar"},         {L"bind_email_btn", L"Bind_email"},
-      {L"wechat_btn", L"login_wx"},           {L"qq_btn", L"login_qq"},
-      {L"phone_btn", L"login_phone"},         {L"del_acc_btn", L"delete_account"},
-      {L"change_psw_btn", L"change_password"}, {L"bind_acc_btn", L"ImmRegister"},
+      {L"calender_btn", L"Calendar"},
+      {L"bind_email_btn", L"Bind_email"},
+      {L"wechat_btn", L"login_wx"},
+      {L"qq_btn", L"login_qq"},
+      {L"phone_btn", L"login_phone"},
+      {L"del_acc_btn", L"delete_account"},
+      {L"change_psw_btn", L"change_password"},
+      {L"bind_acc_btn", L"ImmRegister"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(base::WideToUtf8(c.button));

@@ -40,8 +40,7 @@ TEST_F(AntiAddictionTest, ThePlayDialogShowsTheTextForTheAge) {
     const wchar_t* shown;
   };
   const Case cases[] = {
-      {0, L"can_not_play"},  {8, L"can_not_play"},   {11, L"can_not_play"},
-      {12, L"not_play_time"}, {17, L"not_play_time"},
+      {0, L"can_not_play"}, {8, L"can_not_play"}, {11, L"can_not_play"}, {12, L"not_play_time"}, {17, L"not_play_time"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("age " + std::to_string(c.age));

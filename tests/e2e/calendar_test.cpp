@@ -125,7 +125,7 @@ struct MonthCase {
 
 constexpr MonthCase kMonths[] = {
     {"September2024", 2024y / September / 15, L"2024年9月 ", 30, 0, 6},  // begins on a Sunday
-    {"January2024", 2024y / January / 31, L"2024年1月 ", 31, 1, 0},    // begins on a Monday
+    {"January2024", 2024y / January / 31, L"2024年1月 ", 31, 1, 0},      // begins on a Monday
     {"February2024", 2024y / February / 29, L"2024年2月 ", 29, 4, 3},
     {"February2100", 2100y / February / 1, L"2100年2月 ", 28, 1, 0},
     {"February2000", 2000y / February / 28, L"2000年2月 ", 29, 2, 1},

@@ -25,8 +25,7 @@ class CChangePswTest : public AccountWindowsTest {
     return WaitShown(kChange);
   }
 
-  void Fill(HWND window, const std::wstring& oldPassword, const std::wstring& newPassword,
-            const std::wstring& repeat) {
+  void Fill(HWND window, const std::wstring& oldPassword, const std::wstring& newPassword, const std::wstring& repeat) {
     Retype(window, L"oldPswEditLock", oldPassword);
     Retype(window, L"newPswEditLock1", newPassword);
     Retype(window, L"newPswEditLock2", repeat);
@@ -136,7 +135,6 @@ TEST_F(CChangePswTest, PlainViewKeepsTheTextAndEveryShowEmptiesTheFields) {
   }
   EXPECT_TRUE(Read(window, L"oldPswEditUnLock").text.empty());
   EXPECT_TRUE(Read(window, L"oldPswEditUnLock").visible) << "the plain view of a row is kept";
-
 }
 
 TEST_F(CChangePswTest, ForgotPasswordLeadsToTheRecoveryWindow) {

@@ -96,7 +96,8 @@ class DeletionDialogsTest : public AccountWindowsTest {
   [[nodiscard]] HWND WaitCompletedView() {
     HWND timer = WaitShown(kTimer);
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (timer != nullptr && !Read(timer, L"delete_complete").visible && std::chrono::steady_clock::now() < deadline) {
+    while (timer != nullptr && !Read(timer, L"delete_complete").visible &&
+           std::chrono::steady_clock::now() < deadline) {
       (void)driver_.PumpUntilIdle();
       std::this_thread::sleep_for(1ms);
     }

@@ -27,9 +27,8 @@ namespace {
 using download::DownloadPhase;
 using session::SessionMode;
 
-constexpr char kAllowedUser[] =
-    R"({"errno":0,"data":{"user_id":"u-allowed","username":"allowed1","realname_info":)"
-    R"({"is_verified":true,"age":30,"anti_addiction":{"can_play":true}}}})";
+constexpr char kAllowedUser[] = R"({"errno":0,"data":{"user_id":"u-allowed","username":"allowed1","realname_info":)"
+                                R"({"is_verified":true,"age":30,"anti_addiction":{"can_play":true}}}})";
 constexpr uint64_t kMiB = 1048576;
 
 class DownloaderWindowsTest : public WindowFlowTest {
@@ -178,9 +177,17 @@ TEST_F(DownloaderWindowsTest, TheGameStartsOrThePlayerIsToldWhyNot) {
       {"no execute bit", [&] { chmod(game.c_str(), 0644); }, true, false},
       {"no execute bit, installation second", [&] { chmod(game.c_str(), 0600); }, true, true},
       {"missing", [&] { std::filesystem::remove(game); }, false, false},
-      {"a folder in its place", [&] { std::filesystem::remove(game); std::filesystem::create_directory(game); },
+      {"a folder in its place",
+       [&] {
+         std::filesystem::remove(game);
+         std::filesystem::create_directory(game);
+       },
        false, false},
-      {"not a program", [&] { orrin::test::WriteFile(game, std::string("MZ\x90\0\3\0\0\0", 8)); chmod(game.c_str(), 0755); },
+      {"not a program",
+       [&] {
+         orrin::test::WriteFile(game, std::string("MZ\x90\0\3\0\0\0", 8));
+         chmod(game.c_str(), 0755);
+       },
        false, true},
   };
   const std::string script = orrin::test::ReadFile(game);
@@ -304,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, ProgressCloseRaceTest,
                          ::testing::Values(FailureSeen::BeforeTheClose, FailureSeen::AfterTheClose),
                          [](const ::testing::TestParamInfo<FailureSeen>& moment) {
                            return moment.param == FailureSeen::BeforeTheClose ? "FailurePublishedBeforeTheClose"
-                                                                            : "FailurePublishedAfterTheClose";
+                                                                              : "FailurePublishedAfterTheClose";
                          });
 
 // The frame's buttons: minimise the set, the home page and the customer-service chat.

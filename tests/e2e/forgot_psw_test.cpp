@@ -61,7 +61,7 @@ class CForgotPSWTest : public WindowFlowTest {
     auto& session = session::CSessionMgr::Instance();
     int32_t errnoValue = 1;
     EXPECT_TRUE(session::SessionApi::Instance().NormalLogin(errnoValue, account,
-                                                      net::EncryptPassword(session.Pubkey(), password)));
+                                                            net::EncryptPassword(session.Pubkey(), password)));
     return errnoValue;
   }
 
@@ -202,7 +202,8 @@ TEST_F(CForgotPSWTest, AddressMustEqualTheBoundOneOnlyWhenTheSessionHoldsOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     HandOverFromLogin(account);
-    session::CSessionMgr::Instance().EditUser([&](net::UserInfo& user) { user.user_email = c.sessionHoldsAddress ? bound : ""; });
+    session::CSessionMgr::Instance().EditUser(
+        [&](net::UserInfo& user) { user.user_email = c.sessionHoldsAddress ? bound : ""; });
     Server().ClearRecords();
     HWND window = OpenRecovery(c.mode);
     ASSERT_NE(window, nullptr);
@@ -520,7 +521,8 @@ TEST_F(CForgotPSWTest, LeavingStopsTheCountdownSwitchesByTheModeAndComesBackAtTh
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(c.mode) << " " << base::WideToUtf8(c.button));
     HandOverFromLogin(account);
-    session::CSessionMgr::Instance().EditUser([&](net::UserInfo& user) { user.user_email = c.mode == SessionMode::UserPage ? email : ""; });
+    session::CSessionMgr::Instance().EditUser(
+        [&](net::UserInfo& user) { user.user_email = c.mode == SessionMode::UserPage ? email : ""; });
     HWND window = OpenRecovery(c.mode);
     ASSERT_NE(window, nullptr);
     if (c.fromNewPasswordStage) {
@@ -537,12 +539,13 @@ TEST_F(CForgotPSWTest, LeavingStopsTheCountdownSwitchesByTheModeAndComesBackAtTh
     ASSERT_TRUE(driver_.AdvanceClock(3s));
     ExpectCountdownStopped(window);
 
-    ASSERT_TRUE(kit::PostMessageW(BackgroundWindow(), ui::WM_SDK_SWITCH,
-                                  static_cast<kit::WPARAM>(WndKind::ForgotPassword), 0));
+    ASSERT_TRUE(
+        kit::PostMessageW(BackgroundWindow(), ui::WM_SDK_SWITCH, static_cast<kit::WPARAM>(WndKind::ForgotPassword), 0));
     ASSERT_NE(driver_.WaitForWindow(kRecovery), nullptr);
     ASSERT_TRUE(driver_.PumpUntilIdle());
     ExpectEmailStage(window);
-    session::CSessionMgr::Instance().EditUser([&](net::UserInfo& user) { user.user_email = c.mode == SessionMode::UserPage ? email : ""; });
+    session::CSessionMgr::Instance().EditUser(
+        [&](net::UserInfo& user) { user.user_email = c.mode == SessionMode::UserPage ? email : ""; });
     ASSERT_NO_FATAL_FAILURE(ReachCodeStage(window, email));
     ExpectCountdownAt(window, 59);
     ASSERT_TRUE(driver_.AdvanceClock(1s));

@@ -54,9 +54,8 @@ TEST_F(CImmediateRegisterTest, AgreementGateRefusesOnlyTheRegisterButton) {
 
   ASSERT_TRUE(driver_.Click(window, L"PrivacyPolicy"));
   ASSERT_TRUE(driver_.Click(window, L"ServiceAgreement"));
-  EXPECT_EQ(shell_.Opened(), (std::vector<std::string>{
-                                 "https://www.orrin.example/cms/agreements/privacy_chs.html",
-                                 "https://www.orrin.example/cms/agreements/service_chs.html"}));
+  EXPECT_EQ(shell_.Opened(), (std::vector<std::string>{"https://www.orrin.example/cms/agreements/privacy_chs.html",
+                                                       "https://www.orrin.example/cms/agreements/service_chs.html"}));
   ExpectNoTip(window);
   ASSERT_TRUE(driver_.Click(window, L"RegisterPolicy"));
   EXPECT_EQ(driver_.ReadControl(window, L"ck_sel_protocol")->selected, std::optional<bool>(true));

@@ -46,7 +46,7 @@ class LoginPageTest : public test::InitialisedSdkTest {
     auto& session = session::CSessionMgr::Instance();
     int32_t errnoValue = 1;
     ASSERT_TRUE(session::SessionApi::Instance().NormalRegister(errnoValue, account,
-                                                         net::EncryptPassword(session.Pubkey(), password)));
+                                                               net::EncryptPassword(session.Pubkey(), password)));
     ASSERT_EQ(errnoValue, 0);
     session.ResetUserData();
     session.UpdateToken("");

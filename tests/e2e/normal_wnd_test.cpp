@@ -17,9 +17,8 @@ constexpr wchar_t kAgreementRefusal[] = L"请阅读并购选协议";
 constexpr wchar_t kNetworkError[] = L"网络错误，请稍后重试!";
 
 // A verified adult who may play, as the server describes one.
-constexpr char kAllowedUser[] =
-    R"({"errno":0,"data":{"user_id":"u-allowed","username":"allowed1","realname_info":)"
-    R"({"is_verified":true,"age":30,"anti_addiction":{"can_play":true}}}})";
+constexpr char kAllowedUser[] = R"({"errno":0,"data":{"user_id":"u-allowed","username":"allowed1","realname_info":)"
+                                R"({"is_verified":true,"age":30,"anti_addiction":{"can_play":true}}}})";
 
 class CNormalWndTest : public WindowFlowTest {
  protected:
@@ -65,10 +64,9 @@ TEST_F(CNormalWndTest, AgreementGateRefusesOnlyTheButtonsThatSignIn) {
     bool refused;
   };
   const Case cases[] = {
-      {L"ConfirmLogin", true}, {L"Register", true},          {L"QQlogin", true},
-      {L"WXlogin", true},      {L"PHlogin", true},           {L"ImmRegister", false},
-      {L"forgetPSW", false},   {L"LoginPolicy", false},      {L"PrivacyPolicy", false},
-      {L"ServiceAgreement", false},
+      {L"ConfirmLogin", true},   {L"Register", true},          {L"QQlogin", true},    {L"WXlogin", true},
+      {L"PHlogin", true},        {L"ImmRegister", false},      {L"forgetPSW", false}, {L"LoginPolicy", false},
+      {L"PrivacyPolicy", false}, {L"ServiceAgreement", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.button, c.button + wcslen(c.button)));
@@ -134,9 +132,8 @@ TEST_F(CNormalWndTest, AgreementPagesOpenOnTheServiceSite) {
   HWND login = OpenLogin();
   ASSERT_TRUE(driver_.Click(login, L"PrivacyPolicy"));
   ASSERT_TRUE(driver_.Click(login, L"ServiceAgreement"));
-  EXPECT_EQ(shell_.Opened(), (std::vector<std::string>{
-                                 "https://www.orrin.example/cms/agreements/privacy_chs.html",
-                                 "https://www.orrin.example/cms/agreements/service_chs.html"}));
+  EXPECT_EQ(shell_.Opened(), (std::vector<std::string>{"https://www.orrin.example/cms/agreements/privacy_chs.html",
+                                                       "https://www.orrin.example/cms/agreements/service_chs.html"}));
 }
 
 // Accounts and passwords in the order the check reads them: the account first, so an empty or
@@ -210,12 +207,9 @@ TEST_F(CNormalWndTest, ServerErrorsShowAtTheClickedButton) {
     const wchar_t* text;
   };
   const Case cases[] = {
-      {L"ConfirmLogin", true, 0, kNetworkError},
-      {L"ConfirmLogin", false, 4000, L"密码错误"},
-      {L"ConfirmLogin", false, 3100, L"账号未登录"},
-      {L"ConfirmLogin", false, 1, L"失败"},
-      {L"Register", true, 0, kNetworkError},
-      {L"Register", false, 5000, L"频率限制"},
+      {L"ConfirmLogin", true, 0, kNetworkError},     {L"ConfirmLogin", false, 4000, L"密码错误"},
+      {L"ConfirmLogin", false, 3100, L"账号未登录"}, {L"ConfirmLogin", false, 1, L"失败"},
+      {L"Register", true, 0, kNetworkError},         {L"Register", false, 5000, L"频率限制"},
       {L"Register", false, 8100, L"需要图片验证码"},
   };
   HWND login = OpenLogin();

@@ -145,8 +145,7 @@ TEST_F(CPayWndTest, EachMethodShowsItsAddressAsAReadableQrCode) {
     EXPECT_EQ(Read(window, L"pay_title").text, c.title);
     ASSERT_TRUE(driver_.Click(window, L"close_btn"));
     ASSERT_TRUE(flow_->Join());
-    EXPECT_EQ(listener_.Calls(),
-              std::vector<std::string>{"OnPayResult(1, cp-qr-" + std::to_string(n) + ", gems_60)"});
+    EXPECT_EQ(listener_.Calls(), std::vector<std::string>{"OnPayResult(1, cp-qr-" + std::to_string(n) + ", gems_60)"});
   }
 }
 

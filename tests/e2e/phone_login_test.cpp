@@ -90,8 +90,8 @@ class CPhoneLoginTest : public WindowFlowTest {
   }
   [[nodiscard]] size_t CodesSentTo(const std::string& phone) const {
     const auto outbox = Server().Outbox();
-    return static_cast<size_t>(std::count_if(outbox.begin(), outbox.end(),
-                                             [&](const auto& message) { return message.address == phone; }));
+    return static_cast<size_t>(
+        std::count_if(outbox.begin(), outbox.end(), [&](const auto& message) { return message.address == phone; }));
   }
   [[nodiscard]] std::vector<accountserver::RecordedRequest> RequestsOn(const std::string& path) const {
     std::vector<accountserver::RecordedRequest> found;
@@ -279,9 +279,9 @@ TEST_F(CPhoneLoginTest, ServerErrorsShowAtTheClickedControl) {
     const wchar_t* text;
   };
   const Case cases[] = {
-      {L"GetSmsCode", true, 0, kNetworkError},   {L"GetSmsCode", false, 5000, L"频率限制"},
+      {L"GetSmsCode", true, 0, kNetworkError},       {L"GetSmsCode", false, 5000, L"频率限制"},
       {L"GetSmsCode", false, 8000, L"短信发送失败"}, {L"ConfirmLogin", true, 0, kNetworkError},
-      {L"ConfirmLogin", false, 4000, L"密码错误"},  {L"Register", true, 0, kNetworkError},
+      {L"ConfirmLogin", false, 4000, L"密码错误"},   {L"Register", true, 0, kNetworkError},
       {L"Register", false, 5000, L"频率限制"},
   };
   const std::string phone = NewPhone();
@@ -468,8 +468,8 @@ TEST_F(CPhoneLoginTest, CaptchaAnswersAreCheckedBeforeAndByTheServer) {
     size_t requests;
   };
   const Case cases[] = {
-      {L"", kCaptchaRefusal, 0},        {L"AB CD", kCaptchaRefusal, 0},  {L"AB-CD", kCaptchaRefusal, 0},
-      {L"AB.C", kCaptchaRefusal, 0},    {L"验证码", kCaptchaRefusal, 0}, {L"ZZZZZZZZZZ", L"图片验证码错误", 1},
+      {L"", kCaptchaRefusal, 0},     {L"AB CD", kCaptchaRefusal, 0},  {L"AB-CD", kCaptchaRefusal, 0},
+      {L"AB.C", kCaptchaRefusal, 0}, {L"验证码", kCaptchaRefusal, 0}, {L"ZZZZZZZZZZ", L"图片验证码错误", 1},
   };
   HWND window = OpenPhone();
   ASSERT_NE(window, nullptr);
@@ -541,8 +541,8 @@ TEST_F(CPhoneLoginTest, CaptchaAddressWithoutKeyStillShowsThePictureAndKeepsTheS
   const std::string answer = ReadStoredCaptcha();
   ASSERT_EQ(answer.size(), kCaptchaLength);
 
-  Server().InjectBodyFor(kSendCodePath, R"({"errno":8100,"data":{"captcha_url":")" + Server().BaseUrl() +
-                                            R"(/test/file?size=64"}})");
+  Server().InjectBodyFor(kSendCodePath,
+                         R"({"errno":8100,"data":{"captcha_url":")" + Server().BaseUrl() + R"(/test/file?size=64"}})");
   ASSERT_TRUE(driver_.Type(window, L"SmsCodeEdit", L"AAAA"));
   ASSERT_TRUE(driver_.Click(window, L"SendSmsCode"));
   ASSERT_TRUE(driver_.PumpUntilIdle());

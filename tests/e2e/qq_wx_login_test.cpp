@@ -35,8 +35,9 @@ struct Provider {
 
 const Provider kQq{WndKind::QQLogin, kQqClass, "qq", "/third/qqWebLogin", "Bearer ", &session::UserInfo::bind_qq,
                    "bind_qq"};
-const Provider kWeChat{WndKind::WeChatLogin, kWxClass, "wechat", "/third/weixinWebLogin", "",
-                       &session::UserInfo::bind_weixin, "bind_weixin"};
+const Provider kWeChat{
+    WndKind::WeChatLogin, kWxClass, "wechat", "/third/weixinWebLogin", "", &session::UserInfo::bind_weixin,
+    "bind_weixin"};
 
 std::string Address(const Provider& provider, const std::string& bind) {
   const auto& api = session::SessionApi::Instance();

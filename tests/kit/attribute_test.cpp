@@ -108,7 +108,8 @@ TEST(LayoutFiles, MistakesFailWithLayoutNameAndLine) {
   const Case cases[] = {
       {"not XML", "<Window><Label></Window>", "layout \"x.xml\" line 1: "},
       {"root", "<Dialog/>", "the root element is <Dialog>, not <Window>"},
-      {"unknown control", "<Window>\n<Container>\n<Fancy/>\n</Container>\n</Window>", "line 3: unknown control <Fancy>"},
+      {"unknown control", "<Window>\n<Container>\n<Fancy/>\n</Container>\n</Window>",
+       "line 3: unknown control <Fancy>"},
       {"children of a plain control", "<Window><Label><Button/></Label></Window>", "<Label> cannot hold <Button>"},
       {"two trees", "<Window><Container/>\n<Container/></Window>", "line 2: <Window> holds a second control tree"},
       // Built, laid out and destroyed recursively, such a tree overflowed the stack.

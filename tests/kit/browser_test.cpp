@@ -98,7 +98,8 @@ TEST_F(BrowserTest, DocumentCompleteReachesTheHandler) {
 }
 
 TEST_F(BrowserTest, ScriptCallsGoThroughNameLookUpThenInvoke) {
-  const auto ok = driver_.CallScript(opened_.window, L"browser", L"LoginFinish", {std::wstring(L"{\"user_id\":\"7\"}")});
+  const auto ok =
+      driver_.CallScript(opened_.window, L"browser", L"LoginFinish", {std::wstring(L"{\"user_id\":\"7\"}")});
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->status, ScriptCallStatus::Ok);
   EXPECT_EQ(host_.results, (std::vector<std::wstring>{L"{\"user_id\":\"7\"}"}));

@@ -51,7 +51,9 @@ class ControlsTest : public KitTest {
     EXPECT_TRUE(driver_.PumpUntilIdle());
   }
 
-  ControlState Read(std::wstring_view name) { return driver_.ReadControl(opened_.window, name).value_or(ControlState{}); }
+  ControlState Read(std::wstring_view name) {
+    return driver_.ReadControl(opened_.window, name).value_or(ControlState{});
+  }
   PaintManager& Manager() { return *GetWindowPaintManager(opened_.window); }
 
   OpenedWindow opened_;
@@ -118,8 +120,11 @@ TEST_F(ControlsTest, ClickSendsClickWithTheSenderNameOnlyWhereAUserCouldClick) {
     const char* reason;
   };
   const Refusal refusals[] = {
-      {L"disabled_btn", "disabled"}, {L"hidden_btn", "hidden"}, {L"under", "covered by Label \"cover\""},
-      {L"title", "does not respond to clicks"}, {L"nothing", "no control"},
+      {L"disabled_btn", "disabled"},
+      {L"hidden_btn", "hidden"},
+      {L"under", "covered by Label \"cover\""},
+      {L"title", "does not respond to clicks"},
+      {L"nothing", "no control"},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(base::WideToUtf8(r.control));

@@ -104,8 +104,18 @@ TEST_F(DriverTest, ActionsNeedAVisibleEnabledWindow) {
   };
   const Case cases[] = {
       {"hidden", [] {}, "hidden"},
-      {"disabled", [&] { ShowWindow(opened.window, SW_SHOW); EnableWindow(opened.window, false); }, "disabled"},
-      {"minimised", [&] { EnableWindow(opened.window, true); ShowWindow(opened.window, SW_MINIMIZE); }, "minimised"},
+      {"disabled",
+       [&] {
+         ShowWindow(opened.window, SW_SHOW);
+         EnableWindow(opened.window, false);
+       },
+       "disabled"},
+      {"minimised",
+       [&] {
+         EnableWindow(opened.window, true);
+         ShowWindow(opened.window, SW_MINIMIZE);
+       },
+       "minimised"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);

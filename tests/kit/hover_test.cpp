@@ -31,7 +31,9 @@ class HoverTest : public KitTest {
     EXPECT_TRUE(driver_.PumpUntilIdle());
   }
 
-  ControlState Read(std::wstring_view name) { return driver_.ReadControl(opened_.window, name).value_or(ControlState{}); }
+  ControlState Read(std::wstring_view name) {
+    return driver_.ReadControl(opened_.window, name).value_or(ControlState{});
+  }
 
   OpenedWindow opened_;
 };
@@ -43,11 +45,9 @@ TEST_F(HoverTest, TheControlUnderThePointerIsHotAndShowsItsTooltip) {
     const wchar_t* tooltip;
   };
   const Step steps[] = {
-      {L"ok", true, L"登录"},
-      {L"note", false, L"说明"},
+      {L"ok", true, L"登录"}, {L"note", false, L"说明"},
       {L"off", false, L""},  // a disabled control is not hot and shows no tooltip
-      {L"ok", true, L"登录"},
-      {L"", false, L""},
+      {L"ok", true, L"登录"}, {L"", false, L""},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(base::WideToUtf8(step.onto));

@@ -20,33 +20,38 @@ struct LayoutCase {
 };
 
 const LayoutCase kCases[] = {
-    {"vertical: fixed, stretching, padding, child padding and inset", "200,300",
+    {"vertical: fixed, stretching, padding, child padding and inset",
+     "200,300",
      R"(<VerticalLayout inset="10,10,10,10" childpadding="10">
           <Control name="a" height="50"/>
           <Control name="b"/>
           <Control name="c" height="30" padding="5,5,5,5"/>
         </VerticalLayout>)",
      {{L"a", {10, 10, 190, 60}}, {L"b", {10, 70, 190, 240}}, {L"c", {15, 255, 185, 285}}}},
-    {"horizontal: the last stretching control takes the remainder", "301,100",
+    {"horizontal: the last stretching control takes the remainder",
+     "301,100",
      R"(<HorizontalLayout>
           <Control name="a" width="100" height="20"/>
           <Control name="b"/>
           <Control name="c"/>
         </HorizontalLayout>)",
      {{L"a", {0, 0, 100, 20}}, {L"b", {100, 0, 200, 100}}, {L"c", {200, 0, 301, 100}}}},
-    {"hidden controls take no space", "100,100",
+    {"hidden controls take no space",
+     "100,100",
      R"(<VerticalLayout>
           <Control name="a" height="50" visible="false"/>
           <Control name="b"/>
         </VerticalLayout>)",
      {{L"b", {0, 0, 100, 100}}}},
-    {"floating controls sit at their position, insets aside", "300,200",
+    {"floating controls sit at their position, insets aside",
+     "300,200",
      R"(<Container inset="20,20,20,20">
           <Control name="f" float="true" pos="10,20,60,50"/>
           <Control name="g" padding="5,5,0,0" width="40" height="10"/>
         </Container>)",
      {{L"f", {10, 20, 60, 50}}, {L"g", {25, 25, 65, 35}}}},
-    {"nested rows in a column", "400,300",
+    {"nested rows in a column",
+     "400,300",
      R"(<VerticalLayout>
           <HorizontalLayout name="row" height="40" childpadding="4">
             <Button name="left" width="100"/>
@@ -63,7 +68,8 @@ const LayoutCase kCases[] = {
       {L"column", {0, 40, 400, 300}},
       {L"cell", {0, 60, 49, 109}},
       {L"cell2", {0, 119, 49, 168}}}},
-    {"too much to fit runs past the end", "100,100",
+    {"too much to fit runs past the end",
+     "100,100",
      R"(<VerticalLayout>
           <Control name="a" height="80"/>
           <Control name="b" height="80"/>
@@ -98,9 +104,8 @@ TEST_F(LayoutPassTest, ChangesLayOutAgainAtTheNextPaint) {
   ASSERT_TRUE(driver_.PumpUntilIdle());
   EXPECT_EQ(driver_.ReadControl(opened.window, L"rest")->rect, (RECT{0, 30, 100, 100}));
 
-  ASSERT_TRUE(driver_.RunOnWindowThread(opened.window, [&] {
-    GetWindowPaintManager(opened.window)->FindControl(L"top")->SetVisible(false);
-  }));
+  ASSERT_TRUE(driver_.RunOnWindowThread(
+      opened.window, [&] { GetWindowPaintManager(opened.window)->FindControl(L"top")->SetVisible(false); }));
   ASSERT_TRUE(driver_.PumpUntilIdle());
   EXPECT_EQ(driver_.ReadControl(opened.window, L"rest")->rect, (RECT{0, 0, 100, 100}));
 

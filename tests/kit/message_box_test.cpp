@@ -32,8 +32,8 @@ TEST_F(MessageBoxTest, WithoutAQueuedAnswerTheBoxTakesItsLastButton) {
     int answer;
   };
   const Case cases[] = {
-      {MB_OK | MB_ICONERROR, IDOK},        {MB_OKCANCEL, IDCANCEL}, {MB_YESNO, IDNO},
-      {MB_YESNOCANCEL, IDCANCEL},          {MB_RETRYCANCEL, IDCANCEL}, {MB_ABORTRETRYIGNORE, IDIGNORE},
+      {MB_OK | MB_ICONERROR, IDOK}, {MB_OKCANCEL, IDCANCEL},    {MB_YESNO, IDNO},
+      {MB_YESNOCANCEL, IDCANCEL},   {MB_RETRYCANCEL, IDCANCEL}, {MB_ABORTRETRYIGNORE, IDIGNORE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);

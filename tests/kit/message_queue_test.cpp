@@ -15,13 +15,14 @@ using MessageQueueTest = KitTest;
 
 TEST_F(MessageQueueTest, PostedMessagesArriveInOrderOnThePump) {
   std::vector<WPARAM> received;
-  const auto opened = OpenWindow({.onMessage = [&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
-    if (message == WM_PING) {
-      received.push_back(wParam);
-      return 0;
-    }
-    return std::nullopt;
-  }});
+  const auto opened =
+      OpenWindow({.onMessage = [&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_PING) {
+          received.push_back(wParam);
+          return 0;
+        }
+        return std::nullopt;
+      }});
   for (WPARAM i = 1; i <= 5; ++i) {
     ASSERT_TRUE(PostMessageW(opened.window, WM_PING, i, 0));
   }

@@ -52,12 +52,13 @@ TEST_F(ModalLoopTest, EndsWithTheCodeOfTheClosePostedToItsWindow) {
 
 TEST_F(ModalLoopTest, TheLastPostedCloseWinsWhenAHandlerKeepsTheWindowOpen) {
   std::atomic<int> refusals{1};
-  ModalFlow flow({.className = L"Modal", .onMessage = [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-    if (message == WM_CLOSE && refusals-- > 0) {
-      return 0;  // handled: the window stays
-    }
-    return std::nullopt;
-  }});
+  ModalFlow flow(
+      {.className = L"Modal", .onMessage = [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+         if (message == WM_CLOSE && refusals-- > 0) {
+           return 0;  // handled: the window stays
+         }
+         return std::nullopt;
+       }});
   const HWND window = driver_.WaitForWindow(L"Modal");
   ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 5, 0));
   ASSERT_TRUE(driver_.PumpUntilIdle());
@@ -163,16 +164,15 @@ TEST_F(ModalLoopTest, AnOwnerDisabledBeforehandStaysDisabled) {
 }
 
 TEST_F(ModalLoopTest, ATimeOutClosesTheLoopExactlyWhenItsTimeHasCome) {
-  ModalFlow flow(
-      {.className = L"Modal",
-       .onMessage = [](HWND window, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
-         if (message == WM_TIMER && wParam == 1002) {
-           KillTimer(window, 1002);
-           PostMessageW(window, WM_CLOSE, 2, 0);
-         }
-         return std::nullopt;
-       }},
-      nullptr, [](HWND window) { SetTimer(window, 1002, 120'000); });
+  ModalFlow flow({.className = L"Modal",
+                  .onMessage = [](HWND window, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+                    if (message == WM_TIMER && wParam == 1002) {
+                      KillTimer(window, 1002);
+                      PostMessageW(window, WM_CLOSE, 2, 0);
+                    }
+                    return std::nullopt;
+                  }},
+                 nullptr, [](HWND window) { SetTimer(window, 1002, 120'000); });
   ASSERT_NE(driver_.WaitForWindow(L"Modal"), nullptr);
   ASSERT_TRUE(driver_.AdvanceClock(119'999ms));
   EXPECT_FALSE(flow.ended);

@@ -47,7 +47,8 @@ class SkinTest : public KitTest {
 
   // Opens the login layout from the current skin, lets it lay out and paint, reads its tree.
   std::vector<ControlState> LoadTree(const std::wstring& skinFolder = {}) {
-    const auto opened = OpenWindow({.className = L"login_normal", .layout = L"login_normal.xml", .skinFolder = skinFolder});
+    const auto opened =
+        OpenWindow({.className = L"login_normal", .layout = L"login_normal.xml", .skinFolder = skinFolder});
     EXPECT_NE(opened.window, nullptr) << LastWindowError();
     if (opened.window == nullptr) {
       return {};
@@ -175,9 +176,8 @@ TEST_F(SkinTest, AbsoluteImageNamesAreReadFromDiskAndRemovalReadsAgain) {
   const auto opened = OpenWindow({.className = L"login_normal", .layout = L"login_normal.xml"});
   ASSERT_NE(opened.window, nullptr) << LastWindowError();
   const std::wstring image = L"file='" + base::Utf8ToWide(picture) + L"'";
-  ASSERT_TRUE(driver_.RunOnWindowThread(opened.window, [&] {
-    GetWindowPaintManager(opened.window)->FindControl(L"logo")->SetBkImage(image);
-  }));
+  ASSERT_TRUE(driver_.RunOnWindowThread(
+      opened.window, [&] { GetWindowPaintManager(opened.window)->FindControl(L"logo")->SetBkImage(image); }));
   ASSERT_TRUE(driver_.PumpUntilIdle());
   EXPECT_EQ(driver_.ReadControl(opened.window, L"logo")->bkImageWidth, 100);
 

@@ -73,7 +73,7 @@ Picture Draw(const TextCase& c) {
   }
   const unsigned char* data = cairo_image_surface_get_data(frame.get());
   return Picture(data, data + static_cast<ptrdiff_t>(cairo_image_surface_get_stride(frame.get())) *
-                                 cairo_image_surface_get_height(frame.get()));
+                                  cairo_image_surface_get_height(frame.get()));
 }
 
 // Every case drawn in the face `face`. Faces this machine lacks all fall back alike, so they draw

@@ -96,13 +96,14 @@ TEST_F(TimerTest, ALoopOnAnotherThreadFiresItsTimersAsTheTestAdvancesTime) {
   std::atomic<int> ticks{0};
   std::atomic<UINT_PTR> result{99};
   WindowThread flow([&] {
-    const auto opened = OpenWindow({.onMessage = [&](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-      if (message == WM_TIMER && ++ticks == 60) {
-        KillTimer(window, 1001);
-        PostMessageW(window, WM_CLOSE, 60, 0);
-      }
-      return std::nullopt;
-    }});
+    const auto opened =
+        OpenWindow({.onMessage = [&](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+          if (message == WM_TIMER && ++ticks == 60) {
+            KillTimer(window, 1001);
+            PostMessageW(window, WM_CLOSE, 60, 0);
+          }
+          return std::nullopt;
+        }});
     SetTimer(opened.window, 1001, 1000);
     result = RunModalLoop(opened.window);
   });

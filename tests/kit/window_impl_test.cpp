@@ -24,8 +24,7 @@ class WindowImplTest : public KitTest {
 };
 
 TEST_F(WindowImplTest, SlotsRunInOrderAndTheWindowTakesTheLayoutSize) {
-  const auto opened = OpenWindow({.className = L"login_normal", .layout = L"login_normal.xml"}, nullptr,
-                                 WS_POPUP);
+  const auto opened = OpenWindow({.className = L"login_normal", .layout = L"login_normal.xml"}, nullptr, WS_POPUP);
   ASSERT_NE(opened.window, nullptr);
   EXPECT_EQ(opened.log->order, (std::vector<std::string>{"created", "init"}));
   RECT rect{};
@@ -44,9 +43,11 @@ TEST_F(WindowImplTest, AMissingRequiredControlFailsTheCreationNamingLayoutAndCon
     std::vector<std::string> mentions;
   };
   const Case cases[] = {
-      {"missing", [](WindowImplBase& w) { (void)w.GetPaintManager().RequireControl<RichEdit>(L"pswEdit"); },
+      {"missing",
+       [](WindowImplBase& w) { (void)w.GetPaintManager().RequireControl<RichEdit>(L"pswEdit"); },
        {"login_normal.xml", "pswEdit"}},
-      {"wrong type", [](WindowImplBase& w) { (void)w.GetPaintManager().RequireControl<Button>(L"label"); },
+      {"wrong type",
+       [](WindowImplBase& w) { (void)w.GetPaintManager().RequireControl<Button>(L"label"); },
        {"login_normal.xml", "label", "Label", "Button"}},
   };
   for (const Case& c : cases) {
@@ -66,11 +67,11 @@ TEST_F(WindowImplTest, AMissingRequiredControlFailsTheCreationNamingLayoutAndCon
 TEST_F(WindowImplTest, OptionalLookupsGiveNullAndRequiredOnesTheControl) {
   RichEdit* found = nullptr;
   Button* absent = reinterpret_cast<Button*>(1);
-  const auto opened = OpenWindow({.className = L"login_normal", .layout = L"login_normal.xml",
-                                  .onInit = [&](WindowImplBase& w) {
-                                    found = &w.GetPaintManager().RequireControl<RichEdit>(L"accEdit");
-                                    absent = w.GetPaintManager().FindControl<Button>(L"forgetPSW");
-                                  }});
+  const auto opened =
+      OpenWindow({.className = L"login_normal", .layout = L"login_normal.xml", .onInit = [&](WindowImplBase& w) {
+                    found = &w.GetPaintManager().RequireControl<RichEdit>(L"accEdit");
+                    absent = w.GetPaintManager().FindControl<Button>(L"forgetPSW");
+                  }});
   ASSERT_NE(opened.window, nullptr);
   EXPECT_NE(found, nullptr);
   EXPECT_EQ(found->GetName(), L"accEdit");

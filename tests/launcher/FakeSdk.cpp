@@ -44,7 +44,8 @@ ORRIN_SDK_API int ORRIN_SDK_CALL OpenLoginPage(HWND, bool) { return 0; }
 ORRIN_SDK_API int ORRIN_SDK_CALL OpenDownloaderLoginPage(HWND host, bool async) {
   FILE* file = std::fopen((OwnFolder() + "opened.txt").c_str(), "w");
   if (file == nullptr) return 1;
-  std::fprintf(file, "host=%p\nasync=%d\nlistener=%d\nGameId=%s\nPackageName=%s\nUrlRoot=%s\nmachineId=%s\n"
+  std::fprintf(file,
+               "host=%p\nasync=%d\nlistener=%d\nGameId=%s\nPackageName=%s\nUrlRoot=%s\nmachineId=%s\n"
                "uiResourcePath=%s\nconfigPath=%s\ncwd=%s\n",
                static_cast<void*>(host), async ? 1 : 0, g_config.listener != nullptr ? 1 : 0,
                Narrow(g_config.GameId).c_str(), Narrow(g_config.PackageName).c_str(), Narrow(g_config.UrlRoot).c_str(),

@@ -52,8 +52,7 @@ int WaitForExit(pid_t child, int seconds) {
 void KeepScreen(const std::string& path) {
   if (!gdk_init_check(nullptr, nullptr)) return;
   GdkWindow* root = gdk_get_default_root_window();
-  GdkPixbuf* picture =
-      gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+  GdkPixbuf* picture = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
   if (picture == nullptr) return;
   gdk_pixbuf_save(picture, path.c_str(), "png", nullptr, nullptr);
   g_object_unref(picture);

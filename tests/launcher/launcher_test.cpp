@@ -155,14 +155,15 @@ TEST_F(LauncherTest, LoadAndInitialisationFailuresShowTheirMessageAndExitWithOne
 // page is opened synchronously without a host window.
 TEST_F(LauncherTest, TheRecordCarriesTheFolderSettings) {
   UseLibrary("full");
-  WriteFile(Folder() + "/GameConfig.ini", "[login]\ngameid = 42\nPackageName=com.orrin.brumvel\nUrlRoot=\"https://h.example\"\n");
+  WriteFile(Folder() + "/GameConfig.ini",
+            "[login]\ngameid = 42\nPackageName=com.orrin.brumvel\nUrlRoot=\"https://h.example\"\n");
   ASSERT_EQ(Launch().exitCode, 0);
   const std::string opened = ReadFile(Folder() + "/opened.txt");
   const std::string folder = fs::canonical(Folder()).string() + "/";
-  for (const std::string& line : {std::string("host=(nil)"), std::string("async=0"), std::string("listener=1"),
-                                  std::string("GameId=42"), std::string("PackageName=com.orrin.brumvel"),
-                                  std::string("UrlRoot=https://h.example"), "uiResourcePath=" + folder + "GameSdk.ui",
-                                  "configPath=" + folder + "Config.ini", "machineId=" + MachineId()}) {
+  for (const std::string& line :
+       {std::string("host=(nil)"), std::string("async=0"), std::string("listener=1"), std::string("GameId=42"),
+        std::string("PackageName=com.orrin.brumvel"), std::string("UrlRoot=https://h.example"),
+        "uiResourcePath=" + folder + "GameSdk.ui", "configPath=" + folder + "Config.ini", "machineId=" + MachineId()}) {
     EXPECT_NE(opened.find(line + "\n"), std::string::npos) << line << " not in\n" << opened;
   }
   // Without the settings file the values are empty and the library is still called.

@@ -79,8 +79,9 @@ std::optional<std::string> OpensslEncryptBlocks(const TempDir& dir, const std::s
   std::string cipher;
   for (size_t offset = 0; offset < plain.size(); offset += chunkSize) {
     WriteFile(dir.File("chunk.bin"), plain.substr(offset, chunkSize));
-    if (!RunOpenssl("pkeyutl -encrypt -pubin -inkey " + Quoted(publicKeyPath) + " -pkeyopt rsa_padding_mode:pkcs1 -in " +
-                    Quoted(dir.File("chunk.bin")) + " -out " + Quoted(dir.File("sealed.bin")))) {
+    if (!RunOpenssl("pkeyutl -encrypt -pubin -inkey " + Quoted(publicKeyPath) +
+                    " -pkeyopt rsa_padding_mode:pkcs1 -in " + Quoted(dir.File("chunk.bin")) + " -out " +
+                    Quoted(dir.File("sealed.bin")))) {
       return std::nullopt;
     }
     cipher += ReadFile(dir.File("sealed.bin"));

@@ -24,8 +24,9 @@ enum class KeyForm { Pkcs1, Pkcs8 };
 
 // Base64-decodes `base64`, decrypts it in `blockSize`-byte blocks with the private key at
 // `keyPath` (PKCS#1 v1.5 padding) and concatenates the results.
-[[nodiscard]] std::optional<std::string> OpensslDecryptBlocks(const orrin::test::TempDir& dir, const std::string& keyPath,
-                                                              const std::string& base64, size_t blockSize);
+[[nodiscard]] std::optional<std::string> OpensslDecryptBlocks(const orrin::test::TempDir& dir,
+                                                              const std::string& keyPath, const std::string& base64,
+                                                              size_t blockSize);
 
 // Encrypts `plain` in chunks of `blockSize` - 11 bytes with the public key at `publicKeyPath`
 // and returns the Base64 text of the concatenated blocks.

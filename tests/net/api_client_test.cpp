@@ -101,7 +101,8 @@ TEST_F(ApiClientTest, PlatformIsReplacedOnlyByANonEmptyName) {
     int32_t errnoValue = 1;
     ASSERT_TRUE(sapi_.SDKInit(errnoValue));
     EXPECT_EQ(LastApiRequest().formFields[6], (std::pair<std::string, std::string>{"platform", c.sent}));
-    EXPECT_EQ(api_.DecorateTransferUrl("https://cdn.example/p.zip"), std::string("https://cdn.example/p.zip?platform=") + c.sent);
+    EXPECT_EQ(api_.DecorateTransferUrl("https://cdn.example/p.zip"),
+              std::string("https://cdn.example/p.zip?platform=") + c.sent);
   }
 }
 
@@ -139,7 +140,6 @@ TEST_F(ApiClientTest, ErrnoIsReadFromTheAnswerWhateverItsShape) {
     const ApiOutcome outcome = sapi_.Call(probe, {}, false, errnoValue);
     EXPECT_TRUE(outcome.Completed()) << "an answer of any shape completes the exchange";
     EXPECT_EQ(errnoValue, c.expected);
-
   }
 }
 
@@ -229,7 +229,8 @@ TEST_F(ApiClientTest, KeyNegotiationStoresTheServersKey) {
   EXPECT_EQ(errnoValue, 5000);
   EXPECT_EQ(session_.Pubkey(), kept) << "a refused negotiation keeps the key";
   EXPECT_EQ(sink_.Events(), (std::vector<std::string>{"API_GetPublicKey/Success", "API_GetPublicKey/5000"}));
-  EXPECT_EQ(log.Messages(), (std::vector<std::string>{"GetPublicKey result: errno=0", "GetPublicKey result: errno=5000"}));
+  EXPECT_EQ(log.Messages(),
+            (std::vector<std::string>{"GetPublicKey result: errno=0", "GetPublicKey result: errno=5000"}));
 }
 
 TEST_F(ApiClientTest, TransferUrlsCarryThePlatform) {

@@ -29,7 +29,7 @@ TEST(ErrorCodeTableTest, KnownCodesGiveTheirTexts) {
   };
   const Case cases[] = {
       {0, L"成功"},
-      {1, L"失败"},  // also what an answer without JSON or without an integer errno reads as
+      {1, L"失败"},           // also what an answer without JSON or without an integer errno reads as
       {3100, L"账号未登录"},  // token expired
       {8100, L"需要图片验证码"},
       {2300, L"渠道注册-绑定账号-准备绑定的账号已存在"},

@@ -23,14 +23,14 @@ namespace orrin::net {
 namespace {
 
 using accountserver::RecordedRequest;
-using orrin::test::ReadFile;
-using orrin::test::TempDir;
-using orrin::test::WriteFile;
 using orrin::test::AccountServerTest;
 using orrin::test::PatternBytes;
 using orrin::test::ProgressCall;
 using orrin::test::ProgressRecorder;
+using orrin::test::ReadFile;
 using orrin::test::ScopedLogCapture;
+using orrin::test::TempDir;
+using orrin::test::WriteFile;
 
 const std::string* HeaderValue(const RecordedRequest& request, const std::string& name) {
   for (const auto& [headerName, value] : request.headers) {
@@ -293,8 +293,8 @@ TEST_F(FileTransfersTest, UnopenableFileMeansNoRequestAndNoLogLine) {
   ScopedLogCapture log;
   ProgressRecorder progress;
 
-  EXPECT_FALSE(DownloadFilebyOffset(Url("/test/file?size=10"), base::Utf8ToWide(dir_.File("missing/package.zip")),
-                                    300, &progress, &ProgressRecorder::Sink, &progress.stopRequested));
+  EXPECT_FALSE(DownloadFilebyOffset(Url("/test/file?size=10"), base::Utf8ToWide(dir_.File("missing/package.zip")), 300,
+                                    &progress, &ProgressRecorder::Sink, &progress.stopRequested));
 
   EXPECT_TRUE(Server().Requests().empty());
   EXPECT_TRUE(log.Messages().empty());
@@ -327,8 +327,8 @@ TEST_F(FileTransfersTest, FilesLongerThanTheApiAnswerLimitDownloadWhole) {
       {"download to a file", [&] { return DownloadToFile(client_, Url("/test/file?size=" + size), WidePath()); }},
       {"download to a file, no announced length",
        [&] { return DownloadToFile(client_, Url("/test/no-length?size=" + size), WidePath()); }},
-      {"ranged download", [&] { return DownloadFilebyOffset(Url("/test/file?size=" + size), WidePath(), 0, nullptr,
-                                                            nullptr, nullptr); }},
+      {"ranged download",
+       [&] { return DownloadFilebyOffset(Url("/test/file?size=" + size), WidePath(), 0, nullptr, nullptr, nullptr); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -254,7 +254,8 @@ TEST_F(PostTest, AHugeAnswerIsNotHeldInMemory) {
   ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
   EXPECT_EQ(result, kTransportWriteError) << DescribeTransportResult(result);
   EXPECT_LE(request.responseBody.size(), kMaxAnswerBodyBytes);
-  [[maybe_unused]] const size_t peakGrowthBytes = static_cast<size_t>(after.ru_maxrss - before.ru_maxrss) * 1024;  // KiB
+  [[maybe_unused]] const size_t peakGrowthBytes =
+      static_cast<size_t>(after.ru_maxrss - before.ru_maxrss) * 1024;  // KiB
   RecordProperty("peak_rss_growth_kib", std::to_string(after.ru_maxrss - before.ru_maxrss));
 #if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
   // Holding the answer would take at least its 64 MiB; the limit allows a few MiB and their copies.
@@ -351,8 +352,8 @@ TEST(ProxyExchangeTest, TheChosenProxyCarriesTheExchange) {
        "POST http://orrin.invalid/echo HTTP/1.1\r\n"},
       {"HTTP proxy, HTTPS URL", "http=%", "", "https://orrin.invalid/echo", ProxyKind::Http,
        "CONNECT orrin.invalid:443 HTTP/1.1\r\n"},
-      {"HTTPS entry naming a plain HTTP proxy", "https=http://%", "", "https://orrin.invalid/echo",
-       ProxyKind::Http, "CONNECT orrin.invalid:443 HTTP/1.1\r\n"},
+      {"HTTPS entry naming a plain HTTP proxy", "https=http://%", "", "https://orrin.invalid/echo", ProxyKind::Http,
+       "CONNECT orrin.invalid:443 HTTP/1.1\r\n"},
       {"HTTPS proxy spoken to over TLS", "https=%", "", "https://orrin.invalid/echo", ProxyKind::Https,
        std::string(1, '\x16')},
       {"stored SOCKS entry", "", "socks=%", "http://192.0.2.1/echo", ProxyKind::Socks, std::string(1, '\x05')},

@@ -61,8 +61,8 @@ std::string Build(char fill, size_t size) {
 class NoProxyEnvironment {
  public:
   NoProxyEnvironment() {
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                             "no_proxy", "NO_PROXY"}) {
+    for (const char* name :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
       variables_.push_back(std::make_unique<ScopedEnvironmentVariable>(name, std::nullopt));
     }
   }
@@ -142,8 +142,8 @@ TEST_F(PackageTransferTest, ResumeEndsWithTheServersPackage) {
     package.validator = validator;
     package.expectedSize = size;
 
-    EXPECT_TRUE(DownloadFilebyOffset(url, WidePath(), 120000, &progress, &ProgressRecorder::Sink, &progress.stopRequested,
-                                     package));
+    EXPECT_TRUE(DownloadFilebyOffset(url, WidePath(), 120000, &progress, &ProgressRecorder::Sink,
+                                     &progress.stopRequested, package));
 
     EXPECT_TRUE(ReadFile(path_) == expected) << "the file is not the server's package";
     EXPECT_EQ(package.restarted, c.restarted);
@@ -257,8 +257,8 @@ TEST_F(ProxyOnlyTest, ProbeDownloadAndStatisticsGoThroughTheProxy) {
   PackageTransfer package;
   package.validator = validator;
   package.expectedSize = size;
-  EXPECT_TRUE(DownloadFilebyOffset(url, WidePath(), 0, &progress, &ProgressRecorder::Sink, &progress.stopRequested,
-                                   package));
+  EXPECT_TRUE(
+      DownloadFilebyOffset(url, WidePath(), 0, &progress, &ProgressRecorder::Sink, &progress.stopRequested, package));
   EXPECT_EQ(ReadFile(path_), ReadFile(served_.File("game_package.zip")));
   EXPECT_EQ(stats::FetchUrl(ProxiedUrl("http", "/stats?action=Download_Start"), ""), 0);
   stats::ReportFetcher fetcher;
@@ -267,8 +267,9 @@ TEST_F(ProxyOnlyTest, ProbeDownloadAndStatisticsGoThroughTheProxy) {
   EXPECT_EQ(proxy_.Count("HEAD"), 1);
   EXPECT_EQ(proxy_.Count("GET"), 3);
   const std::vector<std::string> log = server_.AccessLog(4);
-  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("GET /stats", 0) == 0; }),
-            2);
+  EXPECT_EQ(
+      std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("GET /stats", 0) == 0; }),
+      2);
 }
 
 TEST_F(ProxyOnlyTest, EachSchemeTakesItsOwnProxyVariable) {

@@ -207,8 +207,7 @@ TEST_F(RedirectTest, ARedirectChainEndsAfterTheLimit) {
        "/test/redirect", kMaxRedirects},
       {"one hop more", Url("/test/redirect?n=" + std::to_string(kMaxRedirects + 1)), kTransportTooManyRedirects,
        "/test/redirect", kMaxRedirects + 1},
-      {"an address redirecting to itself", Url(kLoopPath), kTransportTooManyRedirects, kLoopPath,
-       kMaxRedirects + 1},
+      {"an address redirecting to itself", Url(kLoopPath), kTransportTooManyRedirects, kLoopPath, kMaxRedirects + 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -108,7 +108,8 @@ TEST_F(RsaCryptoTest, KeysThatCannotServeGiveEmptyText) {
   ASSERT_TRUE(pair.has_value());
   const std::string ecPrivate = MakeFile("ec.pem", "genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256");
   const std::string ecPublic = MakeFile("ec-public.pem", "pkey -in '" + dir_.File("ec.pem") + "' -pubout");
-  const std::string locked = MakeFile("locked.pem", "pkey -in '" + pair->privatePath + "' -aes256 -passout pass:secret");
+  const std::string locked =
+      MakeFile("locked.pem", "pkey -in '" + pair->privatePath + "' -aes256 -passout pass:secret");
   const std::string plain = "authorization: token";
   const std::string cipher = RsaEncryptBase64(pair->publicPem, plain);
   ASSERT_EQ(RsaDecryptBase64(pair->privatePem, cipher), plain);

@@ -86,7 +86,8 @@ class SystemRootsTest : public AccountServerTest {
     curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &UseStore);
     curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, store);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
+    curl_easy_setopt(
+        handle, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
     const CURLcode result = curl_easy_perform(handle);
     curl_easy_cleanup(handle);
     return result;
@@ -112,15 +113,23 @@ TEST_F(SystemRootsTest, ServerSignedByASystemRootIsAcceptedAndAnUnknownOneRefuse
       {"hashed directory holds the server's root", {otherCa_, hashedWithServer_}, "", CURLE_OK},
       {"hashed directory is used without reading the bundle", {missing, hashedWithServer_}, "", CURLE_OK},
       {"hashed directory without the server's root: the bundle is not consulted",
-       {serverCa_, hashedWithOther_}, "", CURLE_PEER_FAILED_VERIFICATION},
+       {serverCa_, hashedWithOther_},
+       "",
+       CURLE_PEER_FAILED_VERIFICATION},
       {"hashed directory without the server's root, the extra CA file has it",
-       {otherCa_, hashedWithOther_}, serverCa_, CURLE_OK},
+       {otherCa_, hashedWithOther_},
+       serverCa_,
+       CURLE_OK},
       {"no hashed directory: the bundle holds the server's root", {serverCa_, dir_.File("no-folder")}, "", CURLE_OK},
       {"no hashed directory: the bundle lacks the server's root",
-       {otherCa_, dir_.File("no-folder")}, "", CURLE_PEER_FAILED_VERIFICATION},
+       {otherCa_, dir_.File("no-folder")},
+       "",
+       CURLE_PEER_FAILED_VERIFICATION},
       {"folder without hash links: the bundle holds the server's root", {serverCa_, plainWithServer_}, "", CURLE_OK},
       {"folder without hash links: the bundle lacks the server's root",
-       {otherCa_, plainWithServer_}, "", CURLE_PEER_FAILED_VERIFICATION},
+       {otherCa_, plainWithServer_},
+       "",
+       CURLE_PEER_FAILED_VERIFICATION},
       {"bundle alone, no directory named", {serverCa_, ""}, "", CURLE_OK},
       {"bundle alone lacks the server's root, the extra CA file has it", {otherCa_, ""}, serverCa_, CURLE_OK},
   };
@@ -146,8 +155,8 @@ TEST_F(SystemRootsTest, OnlyHashNamedEntriesMakeADirectoryHashed) {
     bool hashed;
   };
   const Case cases[] = {
-      {"5ad8a5d6.0", true},     {"5ad8a5d6.12", true},  {"5AD8A5D6.0", false}, {"5ad8a5d6.r0", false},
-      {"5ad8a5d.0", false},     {"5ad8a5d6.", false},   {"5ad8a5d6.0.pem", false}, {"ca-root.pem", false},
+      {"5ad8a5d6.0", true}, {"5ad8a5d6.12", true}, {"5AD8A5D6.0", false},     {"5ad8a5d6.r0", false},
+      {"5ad8a5d.0", false}, {"5ad8a5d6.", false},  {"5ad8a5d6.0.pem", false}, {"ca-root.pem", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);

@@ -102,7 +102,8 @@ TEST_F(TlsTrustTest, CertificateForAnotherHostIsRefused) {
   // The server's certificate names 127.0.0.1 and localhost; 127.0.0.2 is the same machine under a
   // name the certificate does not carry.
   orrin::test::TempDir otherData;
-  accountserver::AccountServer other(accountserver::ServerConfig{.dataDir = otherData.Path(), .host = "127.0.0.2", .testEndpoints = true});
+  accountserver::AccountServer other(
+      accountserver::ServerConfig{.dataDir = otherData.Path(), .host = "127.0.0.2", .testEndpoints = true});
   ASSERT_TRUE(other.Start());
   SetConfiguredCaFile(other.CaFile());
   CHttpClient client;

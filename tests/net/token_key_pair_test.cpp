@@ -56,10 +56,10 @@ TokenKeys UserKeys() {
 TEST(TokenKeyPairTest, UserPairIsMadeOnFirstUseAndKeptForTheUserAlone) {
   struct Case {
     const char* name;
-    const char* dataHome;       // XDG_DATA_HOME inside the case's folder; null: unset
-    const char* home;           // HOME inside the case's folder
-    const char* keyFile;        // where the pair must end up
-    const char* existingFolder; // made beforehand with mode 0755; null: none
+    const char* dataHome;        // XDG_DATA_HOME inside the case's folder; null: unset
+    const char* home;            // HOME inside the case's folder
+    const char* keyFile;         // where the pair must end up
+    const char* existingFolder;  // made beforehand with mode 0755; null: none
   };
   const Case cases[] = {
       {"XDG_DATA_HOME that does not exist yet", "data/share", "home", "data/share/OrrinGameSDK/token-key.pem", nullptr},
@@ -77,9 +77,9 @@ TEST(TokenKeyPairTest, UserPairIsMadeOnFirstUseAndKeptForTheUserAlone) {
       ::chmod(dir.File(c.existingFolder).c_str(), 0755);
     }
     const std::optional<std::string> dataHome =
-        c.dataHome == nullptr ? std::nullopt
-                              : std::optional<std::string>(std::string(c.dataHome) == "relative" ? c.dataHome
-                                                                                                : dir.File(c.dataHome));
+        c.dataHome == nullptr
+            ? std::nullopt
+            : std::optional<std::string>(std::string(c.dataHome) == "relative" ? c.dataHome : dir.File(c.dataHome));
     const ScopedEnvironmentVariable dataVariable("XDG_DATA_HOME", dataHome);
     const ScopedEnvironmentVariable homeVariable("HOME", dir.File(c.home));
 
@@ -204,7 +204,8 @@ TEST(TokenKeyPairTest, KeyFileReplacesTheUserPair) {
   };
   const TokenKeys userKeys = UserKeys();
   const std::string token = TokenOfLength(300);
-  for (const Case& c : {Case{"PKCS#1, 1024 bits", 1024, KeyForm::Pkcs1}, Case{"PKCS#8, 2048 bits", 2048, KeyForm::Pkcs8}}) {
+  for (const Case& c :
+       {Case{"PKCS#1, 1024 bits", 1024, KeyForm::Pkcs1}, Case{"PKCS#8, 2048 bits", 2048, KeyForm::Pkcs8}}) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string keyPath = dir.File("token-key.pem");
@@ -230,7 +231,8 @@ TEST(TokenKeyPairTest, UnusableKeyFileEmptiesBothHalves) {
   ASSERT_TRUE(test::RunOpenssl("pkey -in '" + dir.File("rsa.pem") + "' -pubout -out '" + dir.File("public.pem") + "'"));
   ASSERT_TRUE(test::RunOpenssl("pkey -in '" + dir.File("rsa.pem") + "' -aes256 -passout pass:secret -out '" +
                                dir.File("locked.pem") + "'"));
-  ASSERT_TRUE(test::RunOpenssl("genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out '" + dir.File("ec.pem") + "'"));
+  ASSERT_TRUE(
+      test::RunOpenssl("genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out '" + dir.File("ec.pem") + "'"));
   WriteFile(dir.File("garbage.pem"), "-----BEGIN RSA PRIVATE KEY-----\nnot a key\n-----END RSA PRIVATE KEY-----\n");
   WriteFile(dir.File("empty.pem"), "");
 

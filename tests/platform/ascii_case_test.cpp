@@ -47,7 +47,7 @@ TEST(AsciiCase, ComparesWholeTextsAndPrefixesIgnoringOnlyAsciiCase) {
       {"HTTP://host", "http://", false, true},
       {"https://host", "http://", false, false},
       {"ETag: \"1\"", "etag", false, true},
-      {"@", "`", false, false},     // differ by 0x20 but are not letters
+      {"@", "`", false, false},                // differ by 0x20 but are not letters
       {"\xC3\xA4", "\xC3\x84", false, false},  // "ä" and "Ä" are not ASCII
       {"x", "", false, true},
   };

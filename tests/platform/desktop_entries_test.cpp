@@ -23,7 +23,8 @@ TEST(DesktopEntryTest, SpecialCharactersInThePathAreQuoted) {
   const std::string path = WriteDesktopEntry(folder.Path(), entry);
   ASSERT_FALSE(path.empty());
   EXPECT_NE(ReadFile(path).find("Exec=\"" + folder.Path() + "/a \\\\\"b\\\\\" \\\\$c %%d\\\\\\\\e/brumvel.exe\""),
-            std::string::npos) << ReadFile(path);
+            std::string::npos)
+      << ReadFile(path);
   EXPECT_EQ(std::system(("desktop-file-validate '" + path + "'").c_str()), 0);
 }
 

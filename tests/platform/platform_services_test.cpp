@@ -21,9 +21,9 @@ namespace orrin::platform {
 namespace {
 
 using orrin::test::ReadFile;
+using orrin::test::ScopedEnvironmentVariable;
 using orrin::test::TempDir;
 using orrin::test::WriteFile;
-using orrin::test::ScopedEnvironmentVariable;
 
 void WriteTree(const std::string& path, const std::string& content) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -45,9 +45,9 @@ TEST(LinuxMachineDescriptors, ReadsPermanentAdapterAddressesTheMachineIdAndReada
   TempDir root;
   AddAdapter(root, "eth0", "AA:BB:CC:00:11:22", "0", true);
   AddAdapter(root, "wlan0", "00:11:22:33:44:55", "3", true);
-  AddAdapter(root, "eth1", "aa:bb:cc:00:11:22", "0", true);          // a bond slave with the same address
-  AddAdapter(root, "veth12ab", "9e:01:02:03:04:05", "0", false);    // no device: virtual
-  AddAdapter(root, "usb0", "de:ad:be:ef:00:01", "1", true);          // randomly assigned
+  AddAdapter(root, "eth1", "aa:bb:cc:00:11:22", "0", true);       // a bond slave with the same address
+  AddAdapter(root, "veth12ab", "9e:01:02:03:04:05", "0", false);  // no device: virtual
+  AddAdapter(root, "usb0", "de:ad:be:ef:00:01", "1", true);       // randomly assigned
   AddAdapter(root, "dummy0", "00:00:00:00:00:00", "0", true);
   WriteTree(root.File("machine-id"), " 3d1219c7c4c5404aaa1f6d2a48adfda4\n");
   WriteTree(root.File("dmi/board_serial"), "BS-77\n");
@@ -59,8 +59,8 @@ TEST(LinuxMachineDescriptors, ReadsPermanentAdapterAddressesTheMachineIdAndReada
       LinuxMachineDescriptors({root.File("net"), root.File("machine-id"), root.File("dmi")}).Read();
   EXPECT_EQ(read.macAddresses, (std::vector<std::string>{"00:11:22:33:44:55", "aa:bb:cc:00:11:22"}));
   EXPECT_EQ(read.machineGuid, "3d1219c7c4c5404aaa1f6d2a48adfda4");
-  EXPECT_EQ(read.dmiIdentifiers, (std::vector<std::string>{"product_uuid=4c4c4544-0042-3510-8052-b4c04f564433",
-                                                           "board_serial=BS-77"}));
+  EXPECT_EQ(read.dmiIdentifiers,
+            (std::vector<std::string>{"product_uuid=4c4c4544-0042-3510-8052-b4c04f564433", "board_serial=BS-77"}));
 }
 
 TEST(LinuxMachineDescriptors, MissingSourcesGiveEmptyDescriptors) {
@@ -172,8 +172,7 @@ TEST(Connectivity, Ipv6DefaultRoute) {
   };
   const std::vector<Case> cases = {
       {"default route through a gateway",
-       any + " 00 " + any + " 00 fd000000000000000000000000000001 00000400 00000002 00000000 00000003 eth0\n",
-       true},
+       any + " 00 " + any + " 00 fd000000000000000000000000000001 00000400 00000002 00000000 00000003 eth0\n", true},
       {"the kernel's unreachable route on the loopback",
        any + " 00 " + any + " 00 " + any + " ffffffff 00000001 00000000 00200200       lo\n", false},
       {"a reject route elsewhere", any + " 00 " + any + " 00 " + any + " ffffffff 00000001 00000000 00000201 eth0\n",

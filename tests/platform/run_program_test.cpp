@@ -17,10 +17,10 @@ TEST(RunProgramAndWait, HandsOverArgumentsAndVariablesAndReturnsTheExitStatus) {
   const std::string out = dir.File("out");
   int status = -1;
   // The script exits with the number of arguments it got after "sh" and writes them and the variable.
-  ASSERT_EQ(RunProgramAndWait("/bin/sh",
-                              {"-c", "printf '%s|' \"$@\" \"$ORRIN_RUN_TEST\" > \"$0\"; exit $#", out,
-                               "two words", "$HOME;*", ""},
-                              {"ORRIN_RUN_TEST=set here"}, status),
+  ASSERT_EQ(RunProgramAndWait(
+                "/bin/sh",
+                {"-c", "printf '%s|' \"$@\" \"$ORRIN_RUN_TEST\" > \"$0\"; exit $#", out, "two words", "$HOME;*", ""},
+                {"ORRIN_RUN_TEST=set here"}, status),
             0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3);

@@ -60,8 +60,14 @@ TEST_F(VirtualClockTest, SignalEndsTheWaitWithoutTimeMoving) {
 TEST_F(VirtualClockTest, SeveralWaitersWakeInDeadlineOrder) {
   ManualResetEvent never;
   std::atomic<int> woken{0};
-  auto shortWait = std::async(std::launch::async, [&] { never.Wait(1s); ++woken; });
-  auto longWait = std::async(std::launch::async, [&] { never.Wait(3s); ++woken; });
+  auto shortWait = std::async(std::launch::async, [&] {
+    never.Wait(1s);
+    ++woken;
+  });
+  auto longWait = std::async(std::launch::async, [&] {
+    never.Wait(3s);
+    ++woken;
+  });
   ASSERT_TRUE(clock_.WaitForWaiters(2));
 
   clock_.Advance(2s);

@@ -112,8 +112,8 @@ TEST_F(BoundaryTest, VersionTextIsCutToTheBuffer) {
     std::u16string expected;
     int result;
   };
-  const Case cases[] = {{10, u"1.0.", 80}, {20, u"1.0.0.112", 80}, {22, u"1.0.0.1126", 0}, {64, u"1.0.0.1126", 0},
-                        {2, u"", 80}};
+  const Case cases[] = {
+      {10, u"1.0.", 80}, {20, u"1.0.0.112", 80}, {22, u"1.0.0.1126", 0}, {64, u"1.0.0.1126", 0}, {2, u"", 80}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
     std::array<char16_t, 48> buffer;

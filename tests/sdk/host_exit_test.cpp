@@ -19,10 +19,12 @@ TEST_F(HostProcessTest, HostExitsCleanlyRightAfterInitialisation) {
   TempDir game;
   std::filesystem::copy_file(ORRIN_SDK_LIBRARY, game.File("libOrrinGameSDK64.so"));
   std::filesystem::copy_file(ORRIN_EXAMPLE_HOST, game.File("host"));
-  std::filesystem::permissions(game.File("host"), std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+  std::filesystem::permissions(game.File("host"), std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
   WriteFile(game.File("GameConfig.ini"),
             "[Login]\nUrlRoot=" + Server().BaseUrl() + "\nCaFile=" + Server().CaFile() + "\n");
-  const std::string command = "'" + game.File("host") + "' --ui '" + game.Path() + "' > '" + game.File("out.txt") + "' 2>&1";
+  const std::string command =
+      "'" + game.File("host") + "' --ui '" + game.Path() + "' > '" + game.File("out.txt") + "' 2>&1";
   // Reports run on threads of their own and race the host's exit; repeat to give the race a chance.
   for (int run = 0; run < 5; ++run) {
     SCOPED_TRACE(run);

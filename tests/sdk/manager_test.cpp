@@ -54,9 +54,10 @@ class ManagerTest : public test::AccountServerTest {
     stats::StaticWrapper::Instance().SetSink(&sink_);
     base::CSdkLogger::Instance().SetLogDirectory(base::Utf8ToWide(launcher_.Path()));
     base::CSdkLogger::Instance().SetEnabled(true);
-    config_ = std::make_unique<SdkInitConfig>(test::MakeInitConfig(
-        listener_, {.gameId = "record-game", .packageName = "record.package", .urlRoot = Server().BaseUrl(),
-                    .uiResourcePath = skin_.Path()}));
+    config_ = std::make_unique<SdkInitConfig>(test::MakeInitConfig(listener_, {.gameId = "record-game",
+                                                                               .packageName = "record.package",
+                                                                               .urlRoot = Server().BaseUrl(),
+                                                                               .uiResourcePath = skin_.Path()}));
   }
   void TearDown() override {
     ReleaseQVRGameSDK();
@@ -105,7 +106,8 @@ TEST_F(ManagerTest, GameConfigValuesOverrideTheRecordOnlyWhenNotEmpty) {
        "gameId: file-game, packageName: file.package, urlRoot: https://127.0.0.1:1/file"},
       {"only the url", "[Login]\nUrlRoot=https://127.0.0.1:2\n",
        "gameId: record-game, packageName: record.package, urlRoot: https://127.0.0.1:2"},
-      {"value longer than its buffer", "[Login]\nGameId=0123456789012345678901234567890123456789012345678901234567890123456789\n",
+      {"value longer than its buffer",
+       "[Login]\nGameId=0123456789012345678901234567890123456789012345678901234567890123456789\n",
        "gameId: 012345678901234567890123456789012345678901234567890123456789012, packageName"},
   };
   for (const Case& c : cases) {
@@ -263,8 +265,7 @@ TEST_F(ManagerTest, UserPageAndPayPageRedirectToLoginWhenLoggedOut) {
   munmap(guard, 4096 * 2);
 
   const std::vector<std::string> expected = {"API_GetPublicKey/Success", "GameSDKMgr_InitFinish/Success",
-                                             "SDK_OpenLoginPageSync/Success",
-                                             "SDK_OpenLoginPageSync/Success"};
+                                             "SDK_OpenLoginPageSync/Success", "SDK_OpenLoginPageSync/Success"};
   EXPECT_EQ(sink_.Events(), expected);
   const std::string log = Log();
   EXPECT_NE(log.find("[WARN] OpenUserPage: user not logged in, redirecting to login page"), std::string::npos);
@@ -286,8 +287,8 @@ TEST_F(ManagerTest, OpenersReportTheirEventsAndSetTheirModes) {
   const Case cases[] = {
       {"login", [] { return OpenLoginPage(nullptr, false); }, "SDK_OpenLoginPageSync/Success",
        session::SessionMode::Login},
-      {"downloader", [] { return OpenDownloaderLoginPage(nullptr, false); },
-       "SDK_OpenDownloaderLoginPageSync/Success", session::SessionMode::Downloader},
+      {"downloader", [] { return OpenDownloaderLoginPage(nullptr, false); }, "SDK_OpenDownloaderLoginPageSync/Success",
+       session::SessionMode::Downloader},
       {"user page", [] { return OpenUserPage(nullptr, false); }, "SDK_OpenUserPageSync/Success",
        session::SessionMode::UserPage},
       {"pay page", [&] { return OpenPayPage(nullptr, &order, false); }, "SDK_OpenPayPageSync/Success",

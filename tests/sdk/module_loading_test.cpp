@@ -34,10 +34,10 @@ class ModuleLoadingTest : public AccountServerTest {
   // The probe host's command line, run with the variables `unset` removed and `set` added to the
   // environment, its output going to out.txt.
   std::string ProbeCommand(const std::string& unset, const std::string& set, const std::string& mode = "") {
-    return "env " + unset + " HOME='" + home_.Path() + "' XDG_CACHE_HOME='" + home_.Path() + "/.cache' XDG_CONFIG_HOME='" +
-           home_.Path() + "/.config' XDG_DATA_HOME='" + home_.Path() + "/.local/share' " + set + " '" +
-           ORRIN_PROBE_HOST + "' '" + game_.File("libOrrinGameSDK64.so") + "' '" + Server().BaseUrl() + "' '" +
-           ORRIN_SKIN_FOLDER + "' " + mode + " > '" + game_.File("out.txt") + "' 2>&1";
+    return "env " + unset + " HOME='" + home_.Path() + "' XDG_CACHE_HOME='" + home_.Path() +
+           "/.cache' XDG_CONFIG_HOME='" + home_.Path() + "/.config' XDG_DATA_HOME='" + home_.Path() +
+           "/.local/share' " + set + " '" + ORRIN_PROBE_HOST + "' '" + game_.File("libOrrinGameSDK64.so") + "' '" +
+           Server().BaseUrl() + "' '" + ORRIN_SKIN_FOLDER + "' " + mode + " > '" + game_.File("out.txt") + "' 2>&1";
   }
 
   // What the probe host printed, run as ProbeCommand says.
@@ -66,9 +66,16 @@ TEST_F(ModuleLoadingTest, InitialisedGameMapsNoWebEngineAndHeadlessNoToolkit) {
   const char* display = std::getenv("DISPLAY");
   const bool displayNamed = display != nullptr && *display != '\0';
   const std::vector<ProbeCase> cases = {
-      {"headless", "-u DISPLAY -u WAYLAND_DISPLAY", "ORRIN_UI_BACKEND=headless", false,
+      {"headless",
+       "-u DISPLAY -u WAYLAND_DISPLAY",
+       "ORRIN_UI_BACKEND=headless",
+       false,
        {"libwebkit2gtk", "libjavascriptcoregtk", "libgstreamer", "libOrrinWebKit", "libgtk-3", "libOrrinGtk"}},
-      {"display named", "-u ORRIN_UI_BACKEND", "", true, {"libwebkit2gtk", "libjavascriptcoregtk", "libgstreamer", "libOrrinWebKit"}},
+      {"display named",
+       "-u ORRIN_UI_BACKEND",
+       "",
+       true,
+       {"libwebkit2gtk", "libjavascriptcoregtk", "libgstreamer", "libOrrinWebKit"}},
   };
   for (const ProbeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,8 +102,11 @@ TEST_F(ModuleLoadingTest, OnADisplayTheLoginWindowIsShownThroughTheDisplayModule
   const std::string script = ProbeCommand("-u ORRIN_UI_BACKEND -u WAYLAND_DISPLAY", "", "--login") +
                              " & probe=$!\n"
                              "timeout 60 xdotool search --sync --onlyvisible --pid $probe > '" +
-                             game_.File("windows.txt") + "'\nfound=$?\n"
-                             "grep -c libOrrinGtk.so /proc/$probe/maps > '" + game_.File("module.txt") + "'\n"
+                             game_.File("windows.txt") +
+                             "'\nfound=$?\n"
+                             "grep -c libOrrinGtk.so /proc/$probe/maps > '" +
+                             game_.File("module.txt") +
+                             "'\n"
                              "kill $probe; wait $probe\nexit $found\n";
   WriteFile(game_.File("probe.sh"), script);
   const int status = std::system(("bash '" + game_.File("probe.sh") + "'").c_str());

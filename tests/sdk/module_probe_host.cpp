@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
   }
   orrin::test::QuietListener listener;
   static SdkInitConfig config = orrin::test::MakeInitConfig(
-      listener, {.gameId = "demo-game", .packageName = "com.orrin.demo", .urlRoot = argv[2], .uiResourcePath = argv[3]});
+      listener,
+      {.gameId = "demo-game", .packageName = "com.orrin.demo", .urlRoot = argv[2], .uiResourcePath = argv[3]});
   sdk.CreateQVRGameSDK(&config);
   SdkUserInfo info{};
   sdk.GetUserInfo(&info);

@@ -71,8 +71,8 @@ class HeartbeatTest : public AccountServerTest {
 
   size_t HeartbeatCalls() const {
     const auto requests = Server().Requests();
-    return static_cast<size_t>(std::count_if(requests.begin(), requests.end(),
-                                             [](const auto& r) { return r.path == "/sdk/heartbeat"; }));
+    return static_cast<size_t>(
+        std::count_if(requests.begin(), requests.end(), [](const auto& r) { return r.path == "/sdk/heartbeat"; }));
   }
 
   test::TempDir settings_;
@@ -184,7 +184,8 @@ TEST_F(HeartbeatTest, AThreadStoppedDuringACallEndsWhenTheCallReturns) {
   session_.OnLoginFinish(true);
   ASSERT_TRUE(clock_.WaitForWaiters(1));
   Server().InjectFault(accountserver::Fault::SlowAnswer, 1500ms);
-  session_.EditUser([&](net::UserInfo& user) { user.age = 0; });  // a minor: a missed stop would go on to the play-time question
+  session_.EditUser(
+      [&](net::UserInfo& user) { user.age = 0; });  // a minor: a missed stop would go on to the play-time question
   clock_.Advance(kInterval);
   // The thread is inside the slow heartbeat call now; stopping gives up after half a second.
   session_.StopHeartbeat();

@@ -153,8 +153,8 @@ TEST_F(TokenStoreTest, LoginFinishAndTokenExpiryReachTheListener) {
   EXPECT_TRUE(session_.loggedIn);
   session_.OnTokenExpired();
   session_.OnLoginFinish(false);
-  EXPECT_EQ(listener.Calls(), (std::vector<std::string>{"OnLoginResult(true)", "OnTokenInvalid()",
-                                                        "OnLoginResult(false)"}));
+  EXPECT_EQ(listener.Calls(),
+            (std::vector<std::string>{"OnLoginResult(true)", "OnTokenInvalid()", "OnLoginResult(false)"}));
   const std::string log = Log();
   EXPECT_NE(log.find("[WARN] OnTokenExpired: token has expired, notifying listener"), std::string::npos);
   EXPECT_NE(log.find("[ERROR] Login failed"), std::string::npos);

@@ -79,7 +79,7 @@ TEST(StatisticParams, NonEmptyFieldsInRecordOrderUnderTheirOwnNames) {
   PutField(statistic.platform, u"pc");
   PutField(statistic.channelid, u"abc");
   PutField(statistic.gameversion, u"2.1");
-  const ReportParams expected = {{L"ip", L"10.0.0.1"},  {L"channelid", L"abc"},        {L"platform", L"pc"},
+  const ReportParams expected = {{L"ip", L"10.0.0.1"},     {L"channelid", L"abc"},         {L"platform", L"pc"},
                                  {L"gameversion", L"2.1"}, {L"rolename", L"\u5317\u4EAC"}, {L"serverid", L"s1"}};
   EXPECT_EQ(ParamsFromStatistic(statistic), expected);
 }
@@ -96,9 +96,9 @@ TEST(StatisticParams, EveryFieldHasItsKey) {
   PutField(statistic.roleid, u"8");
   PutField(statistic.rolename, u"9");
   PutField(statistic.serverid, u"10");
-  const ReportParams expected = {{L"ip", L"1"},     {L"channelid", L"2"},   {L"campaignid", L"3"}, {L"groupid", L"4"},
-                                 {L"creativeid", L"5"}, {L"platform", L"6"}, {L"gameversion", L"7"},
-                                 {L"roleid", L"8"},  {L"rolename", L"9"},   {L"serverid", L"10"}};
+  const ReportParams expected = {
+      {L"ip", L"1"},       {L"channelid", L"2"},   {L"campaignid", L"3"}, {L"groupid", L"4"},  {L"creativeid", L"5"},
+      {L"platform", L"6"}, {L"gameversion", L"7"}, {L"roleid", L"8"},     {L"rolename", L"9"}, {L"serverid", L"10"}};
   EXPECT_EQ(ParamsFromStatistic(statistic), expected);
   EXPECT_TRUE(ParamsFromStatistic(SdkStatisticConfig{}).empty()) << "an all-empty record gives no parameter";
 }
@@ -125,8 +125,8 @@ TEST(WireUrl, OnlyBytesThatCannotStandInARequestAreEscaped) {
       {"a hash would cut the query short", L"https://h/s?r=#1&s=2", "https://h/s?r=%231&s=2"},
       {"characters outside ASCII", L"https://h/s?r=\u00E9\u3042", "https://h/s?r=%C3%A9%E3%81%82"},
       {"control characters", L"https://h/s?r=a\tb\x7F", "https://h/s?r=a%09b%7F"},
-      {"text that is not valid Unicode is not sent",
-       std::wstring(L"https://h/s?r=") + static_cast<wchar_t>(0xD800), ""},
+      {"text that is not valid Unicode is not sent", std::wstring(L"https://h/s?r=") + static_cast<wchar_t>(0xD800),
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

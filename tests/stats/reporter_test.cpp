@@ -33,9 +33,9 @@ namespace {
 using namespace std::chrono_literals;
 using accountserver::AccountServer;
 using accountserver::RecordedRequest;
-using StatsUtils::Stats;
 using orrin::test::CountingConnectivity;
 using orrin::test::ScopedEnvironmentVariable;
+using StatsUtils::Stats;
 
 class RecordingSink final : public IReportSink {
  public:
@@ -188,7 +188,10 @@ TEST_F(ReporterTest, ValuesOutsideTheIdeographRangeArriveUnchanged) {
       {"an ampersand", "Tom&Jerry", "&rolename=Tom&Jerry&serverid=7"},
       {"a hash does not cut the query", "#1 hero", "&rolename=#1 hero&serverid=7"},
       {"kana and an accent", "\xE3\x81\x82\xC3\xA9", "&rolename=\xE3\x81\x82\xC3\xA9&serverid=7"},
-      {"ideographs beside ASCII", "\xE7\x8E\x8B" "9", "&rolename=\\u738B9&serverid=7"},  // 王9
+      {"ideographs beside ASCII",
+       "\xE7\x8E\x8B"
+       "9",
+       "&rolename=\\u738B9&serverid=7"},  // 王9
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -253,7 +256,7 @@ TEST_F(ReporterTest, TheSinkSeesEveryReportBesideTheGet) {
   Reporter().Report(L"SdkUiPathNotExist", L"/no/such/skin.ui");
   const auto hits = WaitForHits(3);
   EXPECT_EQ(sink_.Events(), (std::vector<std::string>{"SDK_OpenUserPageSync/Success", "API_GetUserInfo/0",
-                                                       "SdkUiPathNotExist//no/such/skin.ui"}));
+                                                      "SdkUiPathNotExist//no/such/skin.ui"}));
   EXPECT_EQ(hits.size(), 3u);
 }
 

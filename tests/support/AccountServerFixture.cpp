@@ -45,7 +45,8 @@ void AccountServerTest::SetUpTestSuite() {
   // The API client reports its calls through the event sink, wired as the library wires it at start.
   base::SetEventSink(&stats::StaticWrapper::Instance());
   dataDir_ = std::make_unique<TempDir>();
-  server_ = std::make_unique<accountserver::AccountServer>(accountserver::ServerConfig{.dataDir = dataDir_->Path(), .testEndpoints = true});
+  server_ = std::make_unique<accountserver::AccountServer>(
+      accountserver::ServerConfig{.dataDir = dataDir_->Path(), .testEndpoints = true});
   started_ = server_->Start();
 }
 

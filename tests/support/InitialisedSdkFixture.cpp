@@ -21,9 +21,10 @@ InitialisedSdkTest::InitialisedSdkTest(std::chrono::seconds watchdog) : driver_(
 
 void InitialisedSdkTest::SetUp() {
   AccountServerTest::SetUp();
-  config_ = std::make_unique<SdkInitConfig>(MakeInitConfig(
-      listener_, {.gameId = "page-game", .packageName = "page.package", .urlRoot = Server().BaseUrl(),
-                  .uiResourcePath = ORRIN_SKIN_FOLDER}));
+  config_ = std::make_unique<SdkInitConfig>(MakeInitConfig(listener_, {.gameId = "page-game",
+                                                                       .packageName = "page.package",
+                                                                       .urlRoot = Server().BaseUrl(),
+                                                                       .uiResourcePath = ORRIN_SKIN_FOLDER}));
   CreateQVRGameSDK(config_.get());
   ASSERT_EQ(listener_.Calls(), std::vector<std::string>{"OnInitResult(true)"});
   listener_.Clear();

@@ -62,8 +62,7 @@ bool Accepts(int port) {
 
 std::string NginxServer::Program() { return ::access(kNginx, X_OK) == 0 ? kNginx : std::string(); }
 
-NginxServer::NginxServer(std::string root, Options options)
-    : root_(std::move(root)), options_(std::move(options)) {
+NginxServer::NginxServer(std::string root, Options options) : root_(std::move(root)), options_(std::move(options)) {
   Start();
 }
 
@@ -102,8 +101,7 @@ void NginxServer::WriteConfiguration() const {
     conf << "    ssl_certificate " << options_.certificateFile << ";\n"
          << "    ssl_certificate_key " << options_.keyFile << ";\n";
   }
-  conf
-       << "    root " << root_ << ";\n"
+  conf << "    root " << root_ << ";\n"
        << (options_.ignoreRanges ? "    max_ranges 0;\n" : "") << "    " << options_.directives << "\n"
        << "  }\n"
        << "}\n";
@@ -134,8 +132,8 @@ void NginxServer::Start() {
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (dir + "/stdout.log").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (dir + "/stdout.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   const int spawned = ::posix_spawn(&pid_, kNginx, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -16,8 +16,7 @@ struct SettingsFileCase {
 
 inline constexpr SettingsFileCase kSettingsFileCases[] = {
     {"plain", "[Login]\nGameId=42\nUrlRoot=https://h.example\n", "42", "https://h.example"},
-    {"double quotes are dropped", "[Login]\nGameId=\"42\"\nUrlRoot=\"https://h.example\"\n", "42",
-     "https://h.example"},
+    {"double quotes are dropped", "[Login]\nGameId=\"42\"\nUrlRoot=\"https://h.example\"\n", "42", "https://h.example"},
     {"single quotes are dropped", "[Login]\nUrlRoot='https://h.example'\n", "", "https://h.example"},
     {"only one pair of quotes is dropped", "[Login]\nGameId=\"\"42\"\"\n", "\"42\"", ""},
     {"an unmatched quote stays", "[Login]\nGameId=\"42\nUrlRoot='https://h.example\"\n", "\"42",
@@ -32,11 +31,11 @@ inline constexpr SettingsFileCase kSettingsFileCases[] = {
     {"names in another case", "[LOGIN]\ngameid=42\nURLROOT=https://h.example\n", "42", "https://h.example"},
     {"a '=' inside the value", "[Login]\nUrlRoot=https://h.example/?a=b\n", "", "https://h.example/?a=b"},
     {"the first entry of a key wins", "[Login]\nGameId=42\nGameId=43\n", "42", ""},
-    {"only the first section of a name is searched", "[Login]\nGameId=42\n[Other]\nUrlRoot=x\n[login]\nGameId=43\n"
-                                                     "UrlRoot=https://h.example\n",
+    {"only the first section of a name is searched",
+     "[Login]\nGameId=42\n[Other]\nUrlRoot=x\n[login]\nGameId=43\n"
+     "UrlRoot=https://h.example\n",
      "42", ""},
-    {"a key of another section", "[Other]\nGameId=42\n[Login]\nUrlRoot=https://h.example\n", "",
-     "https://h.example"},
+    {"a key of another section", "[Other]\nGameId=42\n[Login]\nUrlRoot=https://h.example\n", "", "https://h.example"},
     {"the section is missing", "[Other]\nGameId=42\n", "", ""},
     {"a key before any section", "GameId=42\n[Login]\n", "", ""},
     {"no line end at the end", "[Login]\nGameId=42", "42", ""},

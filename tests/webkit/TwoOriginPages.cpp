@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-
 namespace orrin::ui::e2e {
 
 namespace {
@@ -75,9 +74,7 @@ TwoOriginPages::~TwoOriginPages() {
   }
 }
 
-bool TwoOriginPages::Start() {
-  return StartSite(sites_[0]) && StartSite(sites_[1]);
-}
+bool TwoOriginPages::Start() { return StartSite(sites_[0]) && StartSite(sites_[1]); }
 
 bool TwoOriginPages::StartSite(Site& site) {
   site.server.Get("/page", [](const httplib::Request& request, httplib::Response& response) {
@@ -87,9 +84,8 @@ bool TwoOriginPages::StartSite(Site& site) {
     }
     response.set_content(body + "</body></html>", kHtml);
   });
-  site.server.Get("/probe", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content(kProbePage, kHtml);
-  });
+  site.server.Get(
+      "/probe", [](const httplib::Request&, httplib::Response& response) { response.set_content(kProbePage, kHtml); });
   site.server.Get("/report", [this](const httplib::Request& request, httplib::Response& response) {
     const std::lock_guard guard(mutex_);
     reports_.push_back(ProbeReport{request.get_param_value("where"), request.get_param_value("origin"),

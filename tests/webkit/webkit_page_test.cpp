@@ -246,8 +246,8 @@ TEST_F(WebKitPageTest, PageCallsReachTheControlInOrderWithTheirArguments) {
   EXPECT_EQ(calls[2].arguments, std::vector<kit::ScriptValue>{tricky});
   EXPECT_EQ(calls[0].name, L"First");
   EXPECT_EQ(calls[0].status, kit::ScriptCallStatus::UnknownName);
-  const std::vector<kit::ScriptValue> expected{int64_t{1}, 2.5, true, std::monostate{}, std::wstring(L"text 中文"),
-                                               std::wstring(LR"({"a":1})")};
+  const std::vector<kit::ScriptValue> expected{
+      int64_t{1}, 2.5, true, std::monostate{}, std::wstring(L"text 中文"), std::wstring(LR"({"a":1})")};
   EXPECT_EQ(calls[0].arguments, expected);
   EXPECT_EQ(calls[1].name, L"Second");
   EXPECT_TRUE(calls[1].arguments.empty());
@@ -313,9 +313,9 @@ TEST_F(WebKitPageTest, PagesAndFramesOfAnotherOriginCannotCallTheWindow) {
   // A page of the window's origin can still call; everything the probes tried was sent before this
   // call, so it would have arrived first.
   ASSERT_TRUE(driver_.RunPageScript(window, L"browser", L"location.href = '" + base::Utf8ToWide(trusted) + L"/page';"));
-  const std::wstring marker =
-      L"if (location.origin === '" + base::Utf8ToWide(trusted) + L"' && !window.marked) {"
-      L" window.marked = true; window.external.Marker(); }";
+  const std::wstring marker = L"if (location.origin === '" + base::Utf8ToWide(trusted) +
+                              L"' && !window.marked) {"
+                              L" window.marked = true; window.external.Marker(); }";
   ASSERT_TRUE(WaitUntil([&] {
     (void)driver_.RunPageScript(window, L"browser", marker);
     const auto calls = Browser(window)->scriptCalls;
@@ -323,7 +323,8 @@ TEST_F(WebKitPageTest, PagesAndFramesOfAnotherOriginCannotCallTheWindow) {
   })) << "the window's own page could not call";
   ASSERT_TRUE(driver_.PumpUntilIdle());
   const auto calls = Browser(window)->scriptCalls;
-  ASSERT_EQ(calls.size(), 1u) << "a call of another origin or a frame reached the window: " << base::WideToUtf8(calls[0].name);
+  ASSERT_EQ(calls.size(), 1u) << "a call of another origin or a frame reached the window: "
+                              << base::WideToUtf8(calls[0].name);
   EXPECT_EQ(calls[0].name, L"Marker");
   EXPECT_EQ(session::CSessionMgr::Instance().Token(), tokenBefore);
   EXPECT_EQ(driver_.FindWindow(L"RealAuthentication"), nullptr);

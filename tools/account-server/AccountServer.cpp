@@ -58,8 +58,7 @@ void NarrowFileModes(const std::filesystem::path& dataDir) {
   std::error_code failure;
   for (const auto& entry : std::filesystem::directory_iterator(dataDir, failure)) {
     struct stat info {};
-    if (::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        (info.st_mode & 0077) != 0) {
+    if (::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0077) != 0) {
       ::chmod(entry.path().c_str(), 0600);
     }
   }
@@ -135,15 +134,13 @@ bool AccountServer::Impl::Prepare(ServerRun& run, std::string& error) {
   run.context.statsGate = &m_statsGate;
   if (!run.context.store.Open(m_dataDir / kDatabaseFile, error)) return false;
   NarrowFileModes(m_dataDir);
-  SslCtxPtr tls = TlsHttpServer::CreateContext(certificates->certificateFile,
-                                               certificates->keyFile, error);
+  SslCtxPtr tls = TlsHttpServer::CreateContext(certificates->certificateFile, certificates->keyFile, error);
   if (!tls) return false;
 
-  run.server = std::make_unique<TlsHttpServer>(std::move(tls), run.context.stop, m_connections,
-                                               m_config.limits);
+  run.server = std::make_unique<TlsHttpServer>(std::move(tls), run.context.stop, m_connections, m_config.limits);
   const int port = m_config.port == 0 ? run.server->bind_to_any_port(m_config.host)
-               : run.server->bind_to_port(m_config.host, m_config.port) ? m_config.port
-                                                                        : -1;
+                   : run.server->bind_to_port(m_config.host, m_config.port) ? m_config.port
+                                                                            : -1;
   if (port <= 0) {
     error = "cannot listen on " + m_config.host + ":" + std::to_string(m_config.port);
     return false;
@@ -154,8 +151,7 @@ bool AccountServer::Impl::Prepare(ServerRun& run, std::string& error) {
 
   RegisterAllEndpoints(run.router, run.context);
   if (m_config.testEndpoints) RegisterTestEndpoints(run.router, run.context);
-  run.dispatcher = std::make_unique<RequestDispatcher>(run.router, m_recorder, m_faults,
-                                                       run.context.stop,
+  run.dispatcher = std::make_unique<RequestDispatcher>(run.router, m_recorder, m_faults, run.context.stop,
                                                        m_config.limits.maxBodyBytes);
   run.dispatcher->Install(*run.server);
   return true;
@@ -206,15 +202,11 @@ int AccountServer::Port() const { return m_impl->m_port; }
 
 std::string AccountServer::BaseUrl() const { return m_impl->m_baseUrl; }
 
-std::string AccountServer::CaFile() const {
-  return ServerCertificates::PathsIn(m_impl->m_dataDir).caFile.string();
-}
+std::string AccountServer::CaFile() const { return ServerCertificates::PathsIn(m_impl->m_dataDir).caFile.string(); }
 
 std::vector<RecordedRequest> AccountServer::Requests() const { return m_impl->m_recorder.All(); }
 
-std::vector<RecordedRequest> AccountServer::StatsHits() const {
-  return m_impl->m_recorder.Gets(kStatsPath);
-}
+std::vector<RecordedRequest> AccountServer::StatsHits() const { return m_impl->m_recorder.Gets(kStatsPath); }
 
 void AccountServer::ClearRecords() { m_impl->m_recorder.Clear(); }
 

@@ -34,41 +34,49 @@ namespace orrin::accountserver {
 inline constexpr size_t kDefaultRecordedRequests = 10000;
 
 struct ServerConfig {
-  std::string dataDir;          // CA, server certificate, RSA key, database live here (created if absent)
+  std::string dataDir;  // CA, server certificate, RSA key, database live here (created if absent)
   std::string host = "127.0.0.1";
-  int port = 0;                 // 0: an ephemeral port
-  ServerSettings settings{};    // token lifetime, play-time calendar, catalogue and the other rules
+  int port = 0;                                // 0: an ephemeral port
+  ServerSettings settings{};                   // token lifetime, play-time calendar, catalogue and the other rules
   std::shared_ptr<const ServerClock> clock{};  // null: the system clock
   size_t recordedRequests = kDefaultRecordedRequests;  // 0: record none (the counts still go on)
-  ServerLimits limits{};        // body sizes, deadlines and workers
+  ServerLimits limits{};                               // body sizes, deadlines and workers
   // The /test/* paths that exercise a client's HTTP transport (one echoes the request's headers,
   // the authorization line included). Only servers started for tests answer them.
   bool testEndpoints = false;
 };
 
 struct RecordedRequest {
-  std::string method, path, query;                                 // query without '?'
-  std::vector<std::pair<std::string, std::string>> headers;        // in arrival order, names as sent
-  std::vector<std::pair<std::string, std::string>> formFields;     // multipart parts in body order (name, value)
+  std::string method, path, query;                              // query without '?'
+  std::vector<std::pair<std::string, std::string>> headers;     // in arrival order, names as sent
+  std::vector<std::pair<std::string, std::string>> formFields;  // multipart parts in body order (name, value)
 };
 
 // WrongLength: a success answer whose Content-Length announces more bytes than are sent before the
 // connection closes.
-enum class Fault { None, NotJson, ServerError500, DropConnection, SlowAnswer,
-                   RedirectWithAuthorization, CapitalisedAuthorization, WrongLength };
+enum class Fault {
+  None,
+  NotJson,
+  ServerError500,
+  DropConnection,
+  SlowAnswer,
+  RedirectWithAuthorization,
+  CapitalisedAuthorization,
+  WrongLength
+};
 
 class AccountServer {
  public:
   explicit AccountServer(ServerConfig config);
-  ~AccountServer();                          // stops and joins its threads
+  ~AccountServer();  // stops and joins its threads
   AccountServer(const AccountServer&) = delete;
   AccountServer& operator=(const AccountServer&) = delete;
 
-  [[nodiscard]] bool Start();                // false (with a message on stderr) when it cannot listen
+  [[nodiscard]] bool Start();  // false (with a message on stderr) when it cannot listen
   void Stop();
   int Port() const;
-  std::string BaseUrl() const;               // "https://127.0.0.1:<port>", no trailing '/'
-  std::string CaFile() const;                // PEM file of the server's own certificate authority
+  std::string BaseUrl() const;                     // "https://127.0.0.1:<port>", no trailing '/'
+  std::string CaFile() const;                      // PEM file of the server's own certificate authority
   std::vector<RecordedRequest> Requests() const;   // the recorded requests, in arrival order
   std::vector<RecordedRequest> StatsHits() const;  // recorded GET requests of the statistics sink
   void ClearRecords();                             // forgets the recorded requests, not the counts
@@ -85,7 +93,7 @@ class AccountServer {
   // (or the server stops), as a slow statistics server's would.
   void HoldStatsSink();
   void OpenStatsSink();
-  void InjectErrno(int errnoValue);          // the next API answer is {"errno": value} (no "data")
+  void InjectErrno(int errnoValue);  // the next API answer is {"errno": value} (no "data")
   // The next API answer's body is exactly this text (JSON type), with these header lines.
   void InjectBody(std::string body, std::vector<std::pair<std::string, std::string>> headers = {});
   // The next API answer on `path` only is exactly this body; other paths answer normally meanwhile.

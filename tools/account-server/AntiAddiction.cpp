@@ -36,8 +36,7 @@ bool IsHoliday(const ServerSettings& settings, const std::chrono::year_month_day
 
 std::vector<std::string> HolidaysOf(const ServerSettings& settings, int year) {
   const auto configured = settings.holidays.find(year);
-  std::vector<std::string> dates =
-      configured != settings.holidays.end() ? configured->second : FixedHolidays(year);
+  std::vector<std::string> dates = configured != settings.holidays.end() ? configured->second : FixedHolidays(year);
   std::ranges::sort(dates);
   return dates;
 }

@@ -26,7 +26,6 @@ struct RealNameStatus {
 [[nodiscard]] std::vector<std::string> HolidaysOf(const ServerSettings& settings, int year);
 // True when now lies in the play time allowed to minors.
 [[nodiscard]] bool InPlayTime(const ServerSettings& settings, TimePoint now);
-[[nodiscard]] RealNameStatus RealNameStatusOf(const Account& account, const ServerSettings& settings,
-                                              TimePoint now);
+[[nodiscard]] RealNameStatus RealNameStatusOf(const Account& account, const ServerSettings& settings, TimePoint now);
 
 }  // namespace orrin::accountserver

@@ -21,15 +21,10 @@ constexpr int kNoiseDotsPerThousandPixels = 30;
 
 class Canvas {
  public:
-  Canvas(int width, int height)
-      : m_width(width), m_pixels(static_cast<size_t>(width * height * kChannels), kPaper) {}
+  Canvas(int width, int height) : m_width(width), m_pixels(static_cast<size_t>(width * height * kChannels), kPaper) {}
 
-  void Paint(int x, int y, const uint8_t* colour) {
-    std::copy_n(colour, kChannels, m_pixels.begin() + Offset(x, y));
-  }
-  void Grey(int x, int y, uint8_t level) {
-    std::fill_n(m_pixels.begin() + Offset(x, y), kChannels, level);
-  }
+  void Paint(int x, int y, const uint8_t* colour) { std::copy_n(colour, kChannels, m_pixels.begin() + Offset(x, y)); }
+  void Grey(int x, int y, uint8_t level) { std::fill_n(m_pixels.begin() + Offset(x, y), kChannels, level); }
   [[nodiscard]] const std::vector<uint8_t>& Pixels() const { return m_pixels; }
 
  private:
@@ -88,8 +83,7 @@ std::string RenderCaptchaPng(std::string_view text, int width, int height) {
   for (size_t i = 0; i < text.size(); ++i) {
     const Glyph* glyph = GlyphOf(text[i]);
     const int left = layout.originX + static_cast<int>(i) * kCaptchaCellColumns * layout.scale;
-    if (glyph == nullptr || left < 0 || layout.originY < 0 ||
-        left + kGlyphWidth * layout.scale > width) {
+    if (glyph == nullptr || left < 0 || layout.originY < 0 || left + kGlyphWidth * layout.scale > width) {
       continue;
     }
     DrawGlyph(canvas, *glyph, left, layout.originY, layout.scale);

@@ -76,8 +76,7 @@ void FaultInjector::ArmRedirect(const ApiRequest& redirected) {
   m_redirected = redirected;
 }
 
-std::optional<ApiRequest> FaultInjector::TakeRedirect(const std::string& path,
-                                                      const std::string& query) {
+std::optional<ApiRequest> FaultInjector::TakeRedirect(const std::string& path, const std::string& query) {
   std::lock_guard lock(m_mutex);
   if (!m_redirected || m_redirected->path != path || query != "hop=1") return std::nullopt;
   return std::exchange(m_redirected, std::nullopt);

@@ -53,15 +53,14 @@ class FaultInjector {
   // Remembers the request that was redirected, for its second leg.
   void ArmRedirect(const ApiRequest& redirected);
   // The redirected request when this path and query are its second leg (taken once).
-  [[nodiscard]] std::optional<ApiRequest> TakeRedirect(const std::string& path,
-                                                       const std::string& query);
+  [[nodiscard]] std::optional<ApiRequest> TakeRedirect(const std::string& path, const std::string& query);
 
  private:
   std::mutex m_mutex;
-  PendingFault m_next;                    // guarded by m_mutex
-  int m_faultRepeats = 0;                 // further answers m_next's fault applies to; guarded by m_mutex
+  PendingFault m_next;                                // guarded by m_mutex
+  int m_faultRepeats = 0;                             // further answers m_next's fault applies to; guarded by m_mutex
   std::map<std::string, std::string> m_bodiesByPath;  // guarded by m_mutex
-  std::optional<ApiRequest> m_redirected; // guarded by m_mutex
+  std::optional<ApiRequest> m_redirected;             // guarded by m_mutex
   struct RedirectScript {
     ScriptedRedirect redirect;
     int remaining = 0;

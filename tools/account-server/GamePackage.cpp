@@ -36,14 +36,14 @@ zip_fileinfo InfoFor(unsigned mode) {
 bool OpenEntry(zipFile zip, const Entry& entry, bool store) {
   const zip_fileinfo info = InfoFor(entry.mode);
   return zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                 store ? 0 : Z_DEFLATED, store ? 0 : Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS,
-                                 8, Z_DEFAULT_STRATEGY, nullptr, 0, kMadeOnUnix, 0, 1) == ZIP_OK;
+                                 store ? 0 : Z_DEFLATED, store ? 0 : Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8,
+                                 Z_DEFAULT_STRATEGY, nullptr, 0, kMadeOnUnix, 0, 1) == ZIP_OK;
 }
 
 bool AddBytes(zipFile zip, const Entry& entry, const std::string& content) {
   if (!OpenEntry(zip, entry, content.size() > kStoreAbove)) return false;
-  const bool written = content.empty() ||
-                       zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size())) == ZIP_OK;
+  const bool written =
+      content.empty() || zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size())) == ZIP_OK;
   return zipCloseFileInZip(zip) == ZIP_OK && written;
 }
 
@@ -65,15 +65,20 @@ bool AddPadding(zipFile zip, const Entry& entry, uint64_t length, uint64_t seed)
 
 std::string GameProgram(int version) {
   return "#!/bin/sh\n"
-         "# Brumvel: Skyreach, version " + std::to_string(version) + ": leaves a line beside itself when started.\n"
-         "echo \"started version " + std::to_string(version) + "\" >> \"$(dirname \"$0\")/" + kGameMarkerFile + "\"\n";
+         "# Brumvel: Skyreach, version " +
+         std::to_string(version) +
+         ": leaves a line beside itself when started.\n"
+         "echo \"started version " +
+         std::to_string(version) + "\" >> \"$(dirname \"$0\")/" + kGameMarkerFile + "\"\n";
 }
 
 bool WriteEntries(zipFile zip, const GamePackageShape& shape) {
   std::string thousand(1000, '\0');
-  for (size_t i = 0; i < thousand.size(); ++i) thousand[i] = static_cast<char>((i * 7 + static_cast<size_t>(shape.version)) % 256);
+  for (size_t i = 0; i < thousand.size(); ++i)
+    thousand[i] = static_cast<char>((i * 7 + static_cast<size_t>(shape.version)) % 256);
   if (!AddBytes(zip, {"brumvel.exe", 0100755}, GameProgram(shape.version))) return false;
-  if (!AddBytes(zip, {"readme.txt"}, "Brumvel: Skyreach, package version " + std::to_string(shape.version) + "\n")) return false;
+  if (!AddBytes(zip, {"readme.txt"}, "Brumvel: Skyreach, package version " + std::to_string(shape.version) + "\n"))
+    return false;
   if (!AddBytes(zip, {"data/maps/a.bin"}, thousand)) return false;
   // Each version is a different size: 100 bytes more per version, of a pattern deflate cannot shrink.
   std::string versionBytes(static_cast<size_t>(std::max(shape.version, 0)) * 100, '\0');
@@ -93,8 +98,9 @@ bool WriteEntries(zipFile zip, const GamePackageShape& shape) {
   const uint64_t each = shape.paddingBytes / files;
   for (uint32_t file = 0; file < files; ++file) {
     const uint64_t length = file + 1 == files ? shape.paddingBytes - each * (files - 1) : each;
-    const std::string name = files == 1 ? std::string("data/payload.bin")
-                                        : "data/pack/" + std::to_string(file / 100) + "/f" + std::to_string(file) + ".bin";
+    const std::string name = files == 1
+                                 ? std::string("data/payload.bin")
+                                 : "data/pack/" + std::to_string(file / 100) + "/f" + std::to_string(file) + ".bin";
     if (!AddPadding(zip, {name}, length, static_cast<uint64_t>(shape.version) * 1000003u + file)) return false;
   }
   return true;

@@ -17,7 +17,7 @@
 namespace orrin::accountserver {
 
 struct GamePackageShape {
-  int version = 1;           // another version is another package (other content and size)
+  int version = 1;            // another version is another package (other content and size)
   uint64_t paddingBytes = 0;  // bytes of padding in all
   uint32_t paddingFiles = 1;  // how many files the padding is spread over (at least 1)
 };

@@ -30,13 +30,12 @@ bool ChecksumHolds(std::string_view number) {
 
 }  // namespace
 
-std::optional<std::chrono::year_month_day> BirthDateOfIdentityNumber(
-    std::string_view number, const std::chrono::year_month_day& today) {
+std::optional<std::chrono::year_month_day> BirthDateOfIdentityNumber(std::string_view number,
+                                                                     const std::chrono::year_month_day& today) {
   if (number.size() != kLength || !ChecksumHolds(number)) return std::nullopt;
-  const std::chrono::year_month_day birth{
-      std::chrono::year(DigitsValue(number.substr(6, 4))),
-      std::chrono::month(static_cast<unsigned>(DigitsValue(number.substr(10, 2)))),
-      std::chrono::day(static_cast<unsigned>(DigitsValue(number.substr(12, 2))))};
+  const std::chrono::year_month_day birth{std::chrono::year(DigitsValue(number.substr(6, 4))),
+                                          std::chrono::month(static_cast<unsigned>(DigitsValue(number.substr(10, 2)))),
+                                          std::chrono::day(static_cast<unsigned>(DigitsValue(number.substr(12, 2))))};
   if (!birth.ok() || birth.year() < std::chrono::year(kEarliestBirthYear) || birth > today) {
     return std::nullopt;
   }
@@ -51,8 +50,8 @@ std::string NormalisedIdentityNumber(std::string_view number) {
 
 int AgeOn(const std::chrono::year_month_day& birth, const std::chrono::year_month_day& today) {
   int age = static_cast<int>(today.year()) - static_cast<int>(birth.year());
-  const bool birthdayToCome = today.month() < birth.month() ||
-                              (today.month() == birth.month() && today.day() < birth.day());
+  const bool birthdayToCome =
+      today.month() < birth.month() || (today.month() == birth.month() && today.day() < birth.day());
   return birthdayToCome ? age - 1 : age;
 }
 

@@ -18,8 +18,8 @@ TimePoint StartOfLocalMonth(TimePoint time, std::chrono::minutes utcOffset) {
 
 std::string IsoDate(const std::chrono::year_month_day& date) {
   char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()));
   return text;
 }
 

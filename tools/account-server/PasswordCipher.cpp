@@ -17,8 +17,7 @@ std::optional<std::string> DecryptBlock(EVP_PKEY* key, std::string_view block) {
   size_t length = 0;
   if (EVP_PKEY_decrypt(context.get(), nullptr, &length, in, block.size()) <= 0) return std::nullopt;
   std::string plain(length, '\0');
-  if (EVP_PKEY_decrypt(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &length, in,
-                       block.size()) <= 0) {
+  if (EVP_PKEY_decrypt(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &length, in, block.size()) <= 0) {
     return std::nullopt;
   }
   plain.resize(length);
@@ -26,8 +25,7 @@ std::optional<std::string> DecryptBlock(EVP_PKEY* key, std::string_view block) {
 }
 
 bool IsBase64Character(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-         c == '/';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
 // True for whole groups of four Base64 characters with at most two "=" at the very end.
@@ -47,9 +45,9 @@ std::optional<std::string> Base64Decode(std::string_view text) {
   if (!IsBase64(text)) return std::nullopt;
   if (text.empty()) return std::string();
   std::string bytes(text.size() / 4 * 3, '\0');
-  const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                     reinterpret_cast<const unsigned char*>(text.data()),
-                                     static_cast<int>(text.size()));
+  const int length =
+      EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
   if (length < 0) return std::nullopt;
   // EVP_DecodeBlock counts each "=" as a zero byte.
   const size_t padding = text.size() - (text.find_last_not_of('=') + 1);

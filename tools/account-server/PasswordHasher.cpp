@@ -15,9 +15,8 @@ constexpr size_t kDigestBytes = 32;
 std::string Derive(std::string_view password, std::string_view salt, int iterations) {
   std::string digest(kDigestBytes, '\0');
   if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                        reinterpret_cast<const unsigned char*>(salt.data()),
-                        static_cast<int>(salt.size()), iterations, EVP_sha256(),
-                        static_cast<int>(digest.size()),
+                        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), iterations,
+                        EVP_sha256(), static_cast<int>(digest.size()),
                         reinterpret_cast<unsigned char*>(digest.data())) != 1) {
     return {};
   }

@@ -58,8 +58,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
   UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
   if (fd.Get() < 0) return false;
   // mkostemp creates the file with mode 0600; set the requested bits exactly.
-  const bool written = ::fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), content) &&
-                       ::fsync(fd.Get()) == 0;
+  const bool written = ::fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), content) && ::fsync(fd.Get()) == 0;
   if (!fd.Close() || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
@@ -68,9 +67,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
   return true;
 }
 
-BioPtr OpenForReading(const std::filesystem::path& path) {
-  return BioPtr(BIO_new_file(path.c_str(), "rb"));
-}
+BioPtr OpenForReading(const std::filesystem::path& path) { return BioPtr(BIO_new_file(path.c_str(), "rb")); }
 
 }  // namespace
 
@@ -99,8 +96,7 @@ X509Ptr ReadCertificateFile(const std::filesystem::path& path) {
 
 bool WritePrivateKeyFile(const std::filesystem::path& path, EVP_PKEY* key) {
   BioPtr bio(BIO_new(BIO_s_mem()));
-  if (!bio ||
-      PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) != 1) {
+  if (!bio || PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) != 1) {
     return false;
   }
   return WriteFileAtomically(path, BioContents(bio.get()), 0600);
@@ -121,9 +117,9 @@ std::string PublicKeyPem(EVP_PKEY* key) {
 std::string Base64Encode(std::string_view bytes) {
   if (bytes.empty()) return {};
   std::string encoded(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                     reinterpret_cast<const unsigned char*>(bytes.data()),
-                                     static_cast<int>(bytes.size()));
+  const int length =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
   encoded.resize(length > 0 ? static_cast<size_t>(length) : 0);
   return encoded;
 }

@@ -12,8 +12,8 @@
 namespace orrin::accountserver {
 namespace {
 
-constexpr std::array<std::string_view, 7> kCommonFields = {
-    "os_type", "package_name", "game_id", "server_id", "region", "device_id", "platform"};
+constexpr std::array<std::string_view, 7> kCommonFields = {"os_type", "package_name", "game_id", "server_id",
+                                                           "region",  "device_id",    "platform"};
 constexpr const char* kJsonType = "application/json";
 constexpr const char* kHtmlType = "text/html";
 constexpr const char* kTextType = "text/plain";
@@ -44,20 +44,16 @@ void WriteAnswer(const ApiAnswer& answer, httplib::Response& response) {
 
 }  // namespace
 
-RequestDispatcher::RequestDispatcher(const Router& router, RequestRecorder& recorder,
-                                     FaultInjector& faults, const StopSignal& stop,
-                                     size_t maxBodyBytes)
-    : m_router(router), m_recorder(recorder), m_faults(faults), m_stop(stop),
-      m_maxBodyBytes(maxBodyBytes) {}
+RequestDispatcher::RequestDispatcher(const Router& router, RequestRecorder& recorder, FaultInjector& faults,
+                                     const StopSignal& stop, size_t maxBodyBytes)
+    : m_router(router), m_recorder(recorder), m_faults(faults), m_stop(stop), m_maxBodyBytes(maxBodyBytes) {}
 
 void RequestDispatcher::Install(httplib::Server& server) {
   const auto withoutBody = [this](const httplib::Request& http, httplib::Response& response) {
     Handle(http, response, nullptr);
   };
   const auto withBody = [this](const httplib::Request& http, httplib::Response& response,
-                               const httplib::ContentReader& reader) {
-    Handle(http, response, &reader);
-  };
+                               const httplib::ContentReader& reader) { Handle(http, response, &reader); };
   const std::string anyPath = ".*";
   server.set_payload_max_length(m_maxBodyBytes);
   server.Get(anyPath, withoutBody);  // also HEAD
@@ -82,12 +78,10 @@ void RequestDispatcher::HandleTimed(const httplib::Request& http, httplib::Respo
     response.status = 500;
     return;
   }
-  RecordedRequest record{http.method, http.path, QueryOf(http.target), connection->RequestHeaders(),
-                         {}};
+  RecordedRequest record{http.method, http.path, QueryOf(http.target), connection->RequestHeaders(), {}};
   std::string body;
-  const BodyRead bodyRead = reader == nullptr
-                                ? BodyRead::Complete
-                                : ReadRequestBody(http, *reader, m_maxBodyBytes, record.formFields, body);
+  const BodyRead bodyRead =
+      reader == nullptr ? BodyRead::Complete : ReadRequestBody(http, *reader, m_maxBodyBytes, record.formFields, body);
   if (bodyRead == BodyRead::TooLarge) {
     // Neither kept nor recorded; the rest of the body is not read, so the connection ends here.
     record.formFields.clear();
@@ -178,13 +172,12 @@ void RequestDispatcher::AnswerApi(const ApiHandler& handler, const IncomingReque
       auto sent = std::make_shared<std::string>(R"({"errno":0,"data":{}})");
       TlsConnection& connection = incoming.connection;
       response.status = 200;
-      response.set_content_provider(
-          sent->size() + 100, kJsonType,
-          [sent, &connection](size_t offset, size_t, httplib::DataSink& sink) {
-            if (offset == 0) return sink.write(sent->data(), sent->size());
-            connection.Drop();
-            return false;
-          });
+      response.set_content_provider(sent->size() + 100, kJsonType,
+                                    [sent, &connection](size_t offset, size_t, httplib::DataSink& sink) {
+                                      if (offset == 0) return sink.write(sent->data(), sent->size());
+                                      connection.Drop();
+                                      return false;
+                                    });
       return;
     }
     case Fault::None:
@@ -200,8 +193,7 @@ void RequestDispatcher::AnswerApi(const ApiHandler& handler, const IncomingReque
     response.set_content(*pending.body, kJsonType);
     return;
   }
-  ApiAnswer answer =
-      pending.errnoValue ? ApiAnswer::Error(*pending.errnoValue) : Evaluate(handler, request);
+  ApiAnswer answer = pending.errnoValue ? ApiAnswer::Error(*pending.errnoValue) : Evaluate(handler, request);
   if (pending.fault == Fault::CapitalisedAuthorization) {
     ReplaceToken(answer, "Authorization", kCapitalisedToken);
   }

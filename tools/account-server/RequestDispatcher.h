@@ -20,20 +20,17 @@ class RequestDispatcher {
  public:
   // All four must outlive the server the dispatcher is installed on.
   // Bodies longer than maxBodyBytes are refused with 413, whether announced or chunked.
-  RequestDispatcher(const Router& router, RequestRecorder& recorder, FaultInjector& faults,
-                    const StopSignal& stop, size_t maxBodyBytes);
+  RequestDispatcher(const Router& router, RequestRecorder& recorder, FaultInjector& faults, const StopSignal& stop,
+                    size_t maxBodyBytes);
 
   // Makes this dispatcher the handler of every method and path of the server.
   void Install(httplib::Server& server);
 
  private:
   // Handles one request and adds the time it took to the recorder's count.
-  void Handle(const httplib::Request& http, httplib::Response& response,
-              const httplib::ContentReader* reader);
-  void HandleTimed(const httplib::Request& http, httplib::Response& response,
-                   const httplib::ContentReader* reader);
-  void AnswerApi(const ApiHandler& handler, const IncomingRequest& request,
-                 httplib::Response& response);
+  void Handle(const httplib::Request& http, httplib::Response& response, const httplib::ContentReader* reader);
+  void HandleTimed(const httplib::Request& http, httplib::Response& response, const httplib::ContentReader* reader);
+  void AnswerApi(const ApiHandler& handler, const IncomingRequest& request, httplib::Response& response);
   // The endpoint's answer, or errno 1000 when a common field is missing.
   [[nodiscard]] static ApiAnswer Evaluate(const ApiHandler& handler, const ApiRequest& request);
 

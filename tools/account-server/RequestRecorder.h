@@ -21,8 +21,7 @@ namespace orrin::accountserver {
 
 class RequestRecorder {
  public:
-  RequestRecorder(size_t limit, std::string countedPath)
-      : m_limit(limit), m_countedPath(std::move(countedPath)) {}
+  RequestRecorder(size_t limit, std::string countedPath) : m_limit(limit), m_countedPath(std::move(countedPath)) {}
 
   void Record(RecordedRequest request);
   [[nodiscard]] std::vector<RecordedRequest> All() const;

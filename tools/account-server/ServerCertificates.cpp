@@ -56,20 +56,18 @@ bool AddExtensions(X509* certificate, X509* issuer, std::initializer_list<Extens
 }
 
 // Issues a certificate for subjectKey; a null issuer makes it self-signed with subjectKey.
-X509Ptr IssueCertificate(EVP_PKEY* subjectKey, const char* commonName, long days,
-                         const KeyedCertificate* issuer, std::initializer_list<Extension> extensions) {
+X509Ptr IssueCertificate(EVP_PKEY* subjectKey, const char* commonName, long days, const KeyedCertificate* issuer,
+                         std::initializer_list<Extension> extensions) {
   X509Ptr certificate(X509_new());
-  if (!certificate || X509_set_version(certificate.get(), 2) != 1 ||
-      !SetRandomSerial(certificate.get()) ||
+  if (!certificate || X509_set_version(certificate.get(), 2) != 1 || !SetRandomSerial(certificate.get()) ||
       X509_gmtime_adj(X509_getm_notBefore(certificate.get()), -kSecondsPerDay) == nullptr ||
       X509_gmtime_adj(X509_getm_notAfter(certificate.get()), days * kSecondsPerDay) == nullptr ||
       X509_set_pubkey(certificate.get(), subjectKey) != 1) {
     return nullptr;
   }
   X509_NAME* subject = X509_get_subject_name(certificate.get());
-  if (X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC,
-                                 reinterpret_cast<const unsigned char*>(commonName), -1, -1,
-                                 0) != 1) {
+  if (X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1,
+                                 -1, 0) != 1) {
     return nullptr;
   }
   X509* issuerCertificate = issuer != nullptr ? issuer->certificate.get() : certificate.get();
@@ -88,8 +86,7 @@ bool StillValid(X509* certificate) {
   return X509_cmp_time(X509_get0_notAfter(certificate), &tomorrow) > 0;
 }
 
-std::optional<KeyedCertificate> LoadCa(const CertificatePaths& paths,
-                                       const std::filesystem::path& keyFile) {
+std::optional<KeyedCertificate> LoadCa(const CertificatePaths& paths, const std::filesystem::path& keyFile) {
   KeyedCertificate ca{ReadPrivateKeyFile(keyFile), ReadCertificateFile(paths.caFile)};
   if (!ca.key || !ca.certificate || X509_check_private_key(ca.certificate.get(), ca.key.get()) != 1 ||
       X509_check_ca(ca.certificate.get()) == 0 || !StillValid(ca.certificate.get())) {
@@ -131,8 +128,7 @@ CertificatePaths ServerCertificates::PathsIn(const std::filesystem::path& dataDi
   return {dataDir / "ca-cert.pem", dataDir / "server-cert.pem", dataDir / "server-key.pem"};
 }
 
-std::optional<CertificatePaths> ServerCertificates::Ensure(const std::filesystem::path& dataDir,
-                                                           std::string& error) {
+std::optional<CertificatePaths> ServerCertificates::Ensure(const std::filesystem::path& dataDir, std::string& error) {
   const CertificatePaths paths = PathsIn(dataDir);
   const std::filesystem::path caKeyFile = dataDir / "ca-key.pem";
 

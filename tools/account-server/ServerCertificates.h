@@ -22,8 +22,7 @@ class ServerCertificates {
   [[nodiscard]] static CertificatePaths PathsIn(const std::filesystem::path& dataDir);
   // Loads or creates the CA and the server certificate in dataDir (which must exist).
   // On failure returns nothing and says why in error.
-  [[nodiscard]] static std::optional<CertificatePaths> Ensure(const std::filesystem::path& dataDir,
-                                                              std::string& error);
+  [[nodiscard]] static std::optional<CertificatePaths> Ensure(const std::filesystem::path& dataDir, std::string& error);
 };
 
 }  // namespace orrin::accountserver

@@ -21,8 +21,7 @@ struct Product {
 // When minors may play: on the listed weekdays and on holidays, from start to end (local time of
 // day, end excluded).
 struct PlayTimeRules {
-  std::vector<std::chrono::weekday> weekdays{std::chrono::Friday, std::chrono::Saturday,
-                                             std::chrono::Sunday};
+  std::vector<std::chrono::weekday> weekdays{std::chrono::Friday, std::chrono::Saturday, std::chrono::Sunday};
   bool onHolidays = true;
   std::chrono::minutes start = std::chrono::hours(20);
   std::chrono::minutes end = std::chrono::hours(21);

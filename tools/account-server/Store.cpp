@@ -57,8 +57,7 @@ constexpr std::array<const char*, 1> kMigrations = {
 bool Store::Open(const std::filesystem::path& file, std::string& error) {
   std::lock_guard lock(m_mutex);
   sqlite3* database = nullptr;
-  const int opened = sqlite3_open_v2(file.c_str(), &database,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int opened = sqlite3_open_v2(file.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   m_database.reset(database);  // sqlite3 hands out a handle even when opening fails
   if (opened != SQLITE_OK) {
     error = "cannot open " + file.string() + ": " + sqlite3_errstr(opened);
@@ -67,8 +66,7 @@ bool Store::Open(const std::filesystem::path& file, std::string& error) {
   }
   sqlite3_busy_timeout(m_database.get(), kBusyTimeoutMs);
   // Deleting an account removes its tokens, codes and orders with it.
-  if (!Execute("PRAGMA foreign_keys = ON;", error) || !Execute(kCreateSchema, error) ||
-      !Migrate(error)) {
+  if (!Execute("PRAGMA foreign_keys = ON;", error) || !Execute(kCreateSchema, error) || !Migrate(error)) {
     m_database.reset();
     return false;
   }
@@ -90,9 +88,7 @@ bool Store::Migrate(std::string& error) {
     if (!Execute("BEGIN IMMEDIATE;", error)) return false;
     const bool migrated =
         Execute(kMigrations[static_cast<size_t>(version - 2)], error) &&
-        SqlStatement(m_database.get(), "UPDATE schema_version SET version = ?")
-                .BindInt(version)
-                .Run() == SQLITE_DONE;
+        SqlStatement(m_database.get(), "UPDATE schema_version SET version = ?").BindInt(version).Run() == SQLITE_DONE;
     std::string ignored;
     if (!migrated || !Execute("COMMIT;", error)) {
       if (error.empty()) error = "cannot record schema version " + std::to_string(version);

@@ -95,8 +95,7 @@ bool TlsConnection::Accept(SSL* ssl, int socket, std::chrono::milliseconds readT
     const int result = SSL_accept(ssl);
     if (result == 1) return true;
     const short events = RetryEvents(ssl, result);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        end - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     if (events == 0 || left.count() <= 0 || !PollSocket(socket, events, std::min(readTimeout, left))) {
       return false;
     }
@@ -104,8 +103,8 @@ bool TlsConnection::Accept(SSL* ssl, int socket, std::chrono::milliseconds readT
 }
 
 TlsConnection::TlsConnection(int socket, SSL* ssl, std::chrono::milliseconds readTimeout,
-                             std::chrono::milliseconds writeTimeout,
-                             std::chrono::milliseconds requestDeadline, size_t maxHeadBytes)
+                             std::chrono::milliseconds writeTimeout, std::chrono::milliseconds requestDeadline,
+                             size_t maxHeadBytes)
     : m_socket(socket),
       m_ssl(ssl),
       m_readTimeout(readTimeout),
@@ -128,8 +127,8 @@ bool TlsConnection::Poll(short events, std::chrono::milliseconds timeout) const 
 
 std::chrono::milliseconds TlsConnection::BeforeDeadline(std::chrono::milliseconds timeout) const {
   if (m_deadline == std::chrono::steady_clock::time_point::max()) return timeout;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      m_deadline - std::chrono::steady_clock::now());
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
   return std::clamp(left, std::chrono::milliseconds::zero(), timeout);
 }
 
@@ -141,8 +140,7 @@ bool TlsConnection::WaitToRetry(int result, std::chrono::milliseconds timeout, b
 }
 
 bool TlsConnection::is_readable() const {
-  return !m_dropped &&
-         (SSL_has_pending(m_ssl) == 1 || Poll(POLLIN, BeforeDeadline(m_readTimeout)));
+  return !m_dropped && (SSL_has_pending(m_ssl) == 1 || Poll(POLLIN, BeforeDeadline(m_readTimeout)));
 }
 
 bool TlsConnection::is_writable() const { return !m_dropped && Poll(POLLOUT, m_writeTimeout); }
@@ -237,11 +235,9 @@ void TlsConnection::get_local_ip_and_port(std::string& ip, int& port) const {
 
 int TlsConnection::socket() const { return m_socket; }
 
-bool TlsConnection::WaitForRequest(std::chrono::milliseconds idleTimeout,
-                                   const std::function<bool()>& stopping) const {
+bool TlsConnection::WaitForRequest(std::chrono::milliseconds idleTimeout, const std::function<bool()>& stopping) const {
   if (SSL_has_pending(m_ssl) == 1) return true;
-  for (auto waited = std::chrono::milliseconds::zero(); waited < idleTimeout;
-       waited += kStopPollInterval) {
+  for (auto waited = std::chrono::milliseconds::zero(); waited < idleTimeout; waited += kStopPollInterval) {
     if (stopping()) return false;
     if (Poll(POLLIN, std::min(kStopPollInterval, idleTimeout - waited))) return true;
   }

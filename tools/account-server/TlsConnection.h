@@ -32,9 +32,8 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 class TlsConnection final : public httplib::Stream {
  public:
   // `ssl` has completed its handshake on the non-blocking `socket`.
-  TlsConnection(int socket, SSL* ssl, std::chrono::milliseconds readTimeout,
-                std::chrono::milliseconds writeTimeout, std::chrono::milliseconds requestDeadline,
-                size_t maxHeadBytes);
+  TlsConnection(int socket, SSL* ssl, std::chrono::milliseconds readTimeout, std::chrono::milliseconds writeTimeout,
+                std::chrono::milliseconds requestDeadline, size_t maxHeadBytes);
   ~TlsConnection() override;
   TlsConnection(const TlsConnection&) = delete;
   TlsConnection& operator=(const TlsConnection&) = delete;
@@ -54,8 +53,7 @@ class TlsConnection final : public httplib::Stream {
 
   // Waits up to idleTimeout for the first bytes of another request; false on timeout or once
   // stopping() says so (it is asked every few tens of milliseconds).
-  [[nodiscard]] bool WaitForRequest(std::chrono::milliseconds idleTimeout,
-                                    const std::function<bool()>& stopping) const;
+  [[nodiscard]] bool WaitForRequest(std::chrono::milliseconds idleTimeout, const std::function<bool()>& stopping) const;
 
   // Bytes read after StartHeaderCapture are kept until FinishHeaderCapture, which turns the request
   // line and header lines among them into RequestHeaders(). StartHeaderCapture also starts the

@@ -85,8 +85,8 @@ void LingerAfterRefusal(int sock) {
 
 }  // namespace
 
-TlsHttpServer::TlsHttpServer(SslCtxPtr context, const StopSignal& stop,
-                             std::atomic<uint64_t>& connections, const ServerLimits& limits)
+TlsHttpServer::TlsHttpServer(SslCtxPtr context, const StopSignal& stop, std::atomic<uint64_t>& connections,
+                             const ServerLimits& limits)
     : m_context(std::move(context)), m_stop(stop), m_connections(connections), m_limits(limits) {
   // cpp-httplib takes ownership of the queue this factory makes.
   const size_t workers = std::max<size_t>(m_limits.workerThreads, 1);
@@ -158,11 +158,10 @@ void TlsHttpServer::Serve(TlsConnection& connection) {
   for (size_t served = 0; served < keep_alive_max_count_; ++served) {
     if (!connection.WaitForRequest(idleTimeout, stopping)) return;
     connection.StartHeaderCapture();
-    const bool lastRequest = keep_alive_max_count_ != kRequestsPerConnection &&
-                             served + 1 == keep_alive_max_count_;
+    const bool lastRequest = keep_alive_max_count_ != kRequestsPerConnection && served + 1 == keep_alive_max_count_;
     bool connectionClosed = false;
-    const bool answered = process_request(
-        connection, lastRequest, connectionClosed, [&connection](httplib::Request& request) {
+    const bool answered =
+        process_request(connection, lastRequest, connectionClosed, [&connection](httplib::Request& request) {
           connection.FinishHeaderCapture();
           request.ssl = connection.Ssl();
           request.ranges.clear();
@@ -174,8 +173,7 @@ void TlsHttpServer::Serve(TlsConnection& connection) {
           }
         });
     const bool sent = connection.FinishAnswer();
-    if (!answered || !sent || connectionClosed || connection.Dropped() ||
-        connection.ClosesAfterAnswer()) {
+    if (!answered || !sent || connectionClosed || connection.Dropped() || connection.ClosesAfterAnswer()) {
       return;
     }
   }

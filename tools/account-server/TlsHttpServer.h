@@ -39,8 +39,7 @@ class TlsHttpServer final : public httplib::Server {
 
   // A TLS context with the server certificate and key; null with a reason in error.
   [[nodiscard]] static SslCtxPtr CreateContext(const std::filesystem::path& certificateFile,
-                                               const std::filesystem::path& keyFile,
-                                               std::string& error);
+                                               const std::filesystem::path& keyFile, std::string& error);
 
  private:
   bool process_and_close_socket(socket_t sock) override;

@@ -79,8 +79,7 @@ int main(int argc, char** argv) {
 
   orrin::accountserver::AccountServer server(*config);
   if (!server.Start()) return 1;
-  std::cout << "CA file: " << server.CaFile() << '\n'
-            << "Listening on " << server.BaseUrl() << std::endl;
+  std::cout << "CA file: " << server.CaFile() << '\n' << "Listening on " << server.BaseUrl() << std::endl;
 
   int received = 0;
   sigwait(&stopSignals, &received);

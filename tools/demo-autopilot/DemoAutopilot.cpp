@@ -64,7 +64,8 @@ std::optional<AutopilotSettings> AutopilotSettingsFromEnvironment() {
   }
   const auto parsed = ParseWayIn(way);
   if (!parsed) {
-    Say("unknown way in \"" + way + "\" (register, password, visitor, phone, user-page, pay, qq, wechat or launcher); not playing");
+    Say("unknown way in \"" + way +
+        "\" (register, password, visitor, phone, user-page, pay, qq, wechat or launcher); not playing");
     return std::nullopt;
   }
   return AutopilotSettings{.way = *parsed,
@@ -103,15 +104,24 @@ bool DemoAutopilot::Play() {
     return false;
   }
   switch (settings_.way) {
-    case WayIn::Register: return PlayRegistration(login);
-    case WayIn::Password: return PlayPasswordLogin(login);
-    case WayIn::Visitor: return PlayVisitor(login);
-    case WayIn::Phone: return PlayPhoneLogin(login);
-    case WayIn::UserPage: return PlayRegistration(login) && PlayUserPage();
-    case WayIn::Pay: return PlayRegistration(login) && PlayPayPage();
-    case WayIn::Qq: return PlayWebLogin(login, false);
-    case WayIn::WeChat: return PlayWebLogin(login, true);
-    case WayIn::Launcher: return PlayLauncher(login);
+    case WayIn::Register:
+      return PlayRegistration(login);
+    case WayIn::Password:
+      return PlayPasswordLogin(login);
+    case WayIn::Visitor:
+      return PlayVisitor(login);
+    case WayIn::Phone:
+      return PlayPhoneLogin(login);
+    case WayIn::UserPage:
+      return PlayRegistration(login) && PlayUserPage();
+    case WayIn::Pay:
+      return PlayRegistration(login) && PlayPayPage();
+    case WayIn::Qq:
+      return PlayWebLogin(login, false);
+    case WayIn::WeChat:
+      return PlayWebLogin(login, true);
+    case WayIn::Launcher:
+      return PlayLauncher(login);
   }
   return false;
 }
@@ -123,8 +133,8 @@ bool DemoAutopilot::PlayRegistration(HWND login) {
   const HWND form = Await(L"ImmRegister");
   return form != nullptr && Type(form, L"accEdit", base::Utf8ToWide(settings_.account)) &&
          Type(form, L"pswEdit", base::Utf8ToWide(settings_.password), true) &&
-         Type(form, L"pswConfirmEdit", base::Utf8ToWide(settings_.password), true) &&
-         Click(form, L"RegisterPolicy") && Click(form, L"ConfirmRegister") && PassRealNameCheck();
+         Type(form, L"pswConfirmEdit", base::Utf8ToWide(settings_.password), true) && Click(form, L"RegisterPolicy") &&
+         Click(form, L"ConfirmRegister") && PassRealNameCheck();
 }
 
 bool DemoAutopilot::PlayPasswordLogin(HWND login) {
@@ -162,8 +172,7 @@ bool DemoAutopilot::PlayPhoneLogin(HWND login) {
     return false;
   }
   Say("reads the SMS code " + *code + " from the server's outbox");
-  return Type(phone, L"SmsCodeEdit", base::Utf8ToWide(*code)) && Click(phone, L"ConfirmLogin") &&
-         PassRealNameCheck();
+  return Type(phone, L"SmsCodeEdit", base::Utf8ToWide(*code)) && Click(phone, L"ConfirmLogin") && PassRealNameCheck();
 }
 
 bool DemoAutopilot::PlayWebLogin(HWND login, bool weChat) {
@@ -176,7 +185,8 @@ bool DemoAutopilot::PlayWebLogin(HWND login, bool weChat) {
   }
   const auto mark = outbox_.Mark();
   Say("authorises " + settings_.identity + " on the " + (weChat ? "WeChat" : "QQ") + " page");
-  if (const auto submitted = driver_.SubmitPageForm(page, L"browser", {{L"account", base::Utf8ToWide(settings_.identity)}});
+  if (const auto submitted =
+          driver_.SubmitPageForm(page, L"browser", {{L"account", base::Utf8ToWide(settings_.identity)}});
       !submitted) {
     GiveUp("the page cannot be submitted: " + submitted.error);
     return false;

@@ -12,7 +12,8 @@ using namespace zbar;
 
 uint32_t RgbaPicture::Argb(int x, int y) const {
   const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-  return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+  return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 |
+         p[2];
 }
 
 std::optional<RgbaPicture> ReadPng(const std::string& path) {

@@ -42,9 +42,8 @@ cairo_surface_t* Decode(const Image& image) {
   }
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   GError* error = nullptr;
-  const bool written =
-      gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(image.data->data()), image.data->size(), &error) !=
-      FALSE;
+  const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(image.data->data()),
+                                               image.data->size(), &error) != FALSE;
   const bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr) != FALSE;
   if (error != nullptr) {
     g_error_free(error);

@@ -64,12 +64,13 @@ void StyleEntry(GtkWidget* entry, const EntryState& state) {
   }
   std::string family = Utf8(state.font.name);
   family = (family.empty() ? std::string() : "\"" + family + "\", ") + "\"Noto Sans CJK SC\", sans-serif";
-  const std::string css = "entry { border: none; box-shadow: none; outline: none; border-radius: 0; min-height: 0; "
-                          "padding: 0 " + std::to_string(std::max(state.padding.right, 0)) + "px 0 " +
-                          std::to_string(std::max(state.padding.left, 0)) + "px; margin: 0; background: " +
-                          ColorCss(state.background) + "; background-image: none; color: " +
-                          ColorCss(state.textColor) + "; font-family: " + family +
-                          "; font-size: " + std::to_string(std::max(state.font.size, 1)) + "px; }";
+  const std::string css =
+      "entry { border: none; box-shadow: none; outline: none; border-radius: 0; min-height: 0; "
+      "padding: 0 " +
+      std::to_string(std::max(state.padding.right, 0)) + "px 0 " + std::to_string(std::max(state.padding.left, 0)) +
+      "px; margin: 0; background: " + ColorCss(state.background) +
+      "; background-image: none; color: " + ColorCss(state.textColor) + "; font-family: " + family +
+      "; font-size: " + std::to_string(std::max(state.font.size, 1)) + "px; }";
   // Loading the style again restyles the entry and lays it out anew: only a change is loaded, not
   // every paint's same style.
   const auto* loaded = static_cast<const char*>(g_object_get_data(G_OBJECT(entry), "orrin-css-text"));

@@ -31,8 +31,7 @@ std::atomic<GtkBackend*> g_newestBackend{nullptr};
 
 }  // namespace
 
-GtkBackend::GtkBackend(GtkDisplay& display)
-    : display_(display), state_(std::make_unique<GtkBackendState>(display)) {
+GtkBackend::GtkBackend(GtkDisplay& display) : display_(display), state_(std::make_unique<GtkBackendState>(display)) {
   g_newestBackend.store(this, std::memory_order_release);
 }
 
@@ -79,25 +78,24 @@ std::unique_ptr<IPainter> GtkBackend::BeginPaint(HWND window) {
   auto peer = state_->peers->Find(window);
   const int scale = peer ? peer->scale.load() : 1;
   GtkDisplay* display = &display_;
-  return std::make_unique<CairoPainter>(MakeFrame(Width(client), Height(client), scale),
-                                        [peer, display](SurfacePtr frame) {
-                                          if (!peer) {
-                                            return;
-                                          }
-                                          {
-                                            platform::MutexLock lock(peer->mutex);
-                                            peer->frame = std::move(frame);
-                                          }
-                                          auto entries =
-                                              std::make_shared<std::vector<EntryState>>(peer->entries.Read());
-                                          display->Post([peer, entries] {
-                                            peer->entries.Apply(peer->layer, *entries);
-                                            if (peer->area != nullptr) {
-                                              ShapeToFrame(*peer);
-                                              gtk_widget_queue_draw(peer->area);
-                                            }
-                                          });
-                                        });
+  return std::make_unique<CairoPainter>(
+      MakeFrame(Width(client), Height(client), scale), [peer, display](SurfacePtr frame) {
+        if (!peer) {
+          return;
+        }
+        {
+          platform::MutexLock lock(peer->mutex);
+          peer->frame = std::move(frame);
+        }
+        auto entries = std::make_shared<std::vector<EntryState>>(peer->entries.Read());
+        display->Post([peer, entries] {
+          peer->entries.Apply(peer->layer, *entries);
+          if (peer->area != nullptr) {
+            ShapeToFrame(*peer);
+            gtk_widget_queue_draw(peer->area);
+          }
+        });
+      });
 }
 
 bool GtkBackend::ForeignWindowRect(HWND window, RECT& rect) const {

@@ -146,9 +146,7 @@ void GtkDisplay::Post(std::function<void()> work) {
 
 SIZE GtkDisplay::ScreenSize() const { return g_screenSize; }
 
-bool GtkDisplay::OnDisplayThread() const {
-  return std::this_thread::get_id() == g_displayThreadId;
-}
+bool GtkDisplay::OnDisplayThread() const { return std::this_thread::get_id() == g_displayThreadId; }
 
 void GtkDisplay::CheckDisplayThread(const char* operation) {
   if (std::this_thread::get_id() == g_displayThreadId) {

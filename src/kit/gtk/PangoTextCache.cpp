@@ -16,7 +16,8 @@ namespace orrin::kit::gtk {
 namespace {
 
 // Faces tried after the font's own, in order: the CJK sans faces cover Chinese and Latin text.
-constexpr const char* kFallbackFaces = "Noto Sans CJK SC,Noto Sans CJK,Source Han Sans SC,WenQuanYi Micro Hei,sans-serif";
+constexpr const char* kFallbackFaces =
+    "Noto Sans CJK SC,Noto Sans CJK,Source Han Sans SC,WenQuanYi Micro Hei,sans-serif";
 
 // Texts of one paint number in the tens; the bound keeps changing texts (countdowns, typed
 // names) from growing the cache without end. Past it the layouts start over.
@@ -107,8 +108,12 @@ class TextCache {
 
   PangoLayout* Layout(std::wstring_view text, const FontInfo& font, const TextPlacement& placement)
       ORRIN_REQUIRES(mutex_) {
-    LayoutKey key{std::wstring(text), FaceOf(font),      font.underline,
-                  placement.width,    placement.wrap,    placement.ellipsize,
+    LayoutKey key{std::wstring(text),
+                  FaceOf(font),
+                  font.underline,
+                  placement.width,
+                  placement.wrap,
+                  placement.ellipsize,
                   static_cast<int>(placement.alignment)};
     if (auto it = layouts_.find(key); it != layouts_.end()) return it->second.get();
     if (layouts_.size() >= kMaxLayouts) layouts_.clear();
@@ -135,10 +140,10 @@ class TextCache {
   }
 
   platform::Mutex mutex_;
-  PangoFontMap* const fontMap_;     // used only under mutex_
-  PangoContext* const context_;     // used only under mutex_
+  PangoFontMap* const fontMap_;  // used only under mutex_
+  PangoContext* const context_;  // used only under mutex_
   cairo_surface_t* const measuringSurface_;
-  cairo_t* const measuring_;        // the target for measuring: pango needs a context, not a target
+  cairo_t* const measuring_;  // the target for measuring: pango needs a context, not a target
   std::map<FaceKey, DescriptionPtr> descriptions_ ORRIN_GUARDED_BY(mutex_);
   std::map<LayoutKey, LayoutPtr> layouts_ ORRIN_GUARDED_BY(mutex_);
 };

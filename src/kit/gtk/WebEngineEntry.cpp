@@ -19,9 +19,7 @@ class WebKitEngine final : public IWebEngine {
     }
     const HWND window = site->Window();
     IWebEngineHost* host = &host_;
-    return std::make_unique<WebKitPeer>(std::move(site), host_, [host, window] {
-      return host->ChildLayerOf(window);
-    });
+    return std::make_unique<WebKitPeer>(std::move(site), host_, [host, window] { return host->ChildLayerOf(window); });
   }
 
  private:

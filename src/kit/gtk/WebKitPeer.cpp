@@ -34,7 +34,7 @@ WebKitPeer::~WebKitPeer() {
 
 void WebKitPeer::Navigate(std::wstring_view url, std::wstring_view extraHeaders) {
   host_.PostToDisplay([view = view_, url = base::WideToUtf8(url),
-                 headers = WebKitView::ParseHeaderLines(base::WideToUtf8(extraHeaders))]() mutable {
+                       headers = WebKitView::ParseHeaderLines(base::WideToUtf8(extraHeaders))]() mutable {
     view->Navigate(url, std::move(headers));
   });
 }
@@ -63,9 +63,8 @@ bool WebKitPeer::SubmitForm(const std::vector<std::pair<std::wstring, std::wstri
     list += "[" + ScriptString(name) + "," + ScriptString(value) + "]";
   }
   list += "]";
-  host_.PostToDisplay([view = view_, script = std::string(kSubmitFormScript) + "(" + list + ");"] {
-    view->RunScript(script);
-  });
+  host_.PostToDisplay(
+      [view = view_, script = std::string(kSubmitFormScript) + "(" + list + ");"] { view->RunScript(script); });
   return true;
 }
 

@@ -252,12 +252,11 @@ void WebKitView::Create() {
   // that owns the GPU.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
-  if (webkit_user_content_manager_register_script_message_handler_in_world(content_, kChannel, kBridgeWorld) ==
-      FALSE) {
+  if (webkit_user_content_manager_register_script_message_handler_in_world(content_, kChannel, kBridgeWorld) == FALSE) {
     Log(EngineLogLevel::Warn, "The page's window.external could not be provided");
   }
-  g_signal_connect(content_, (std::string("script-message-received::") + kChannel).c_str(),
-                   G_CALLBACK(OnScriptMessage), this);
+  g_signal_connect(content_, (std::string("script-message-received::") + kChannel).c_str(), G_CALLBACK(OnScriptMessage),
+                   this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
   g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(OnTlsErrors), this);
@@ -275,14 +274,13 @@ void WebKitView::InstallUserContent() {
                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_, bridge);
   webkit_user_script_unref(bridge);
-  WebKitUserScript* external =
-      webkit_user_script_new(kPageExternalScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* external = webkit_user_script_new(kPageExternalScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_, external);
   webkit_user_script_unref(external);
   if (!scrollBars_) {
-    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
-        kNoScrollBarsStyle, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(kNoScrollBarsStyle, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                              WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(content_, sheet);
     webkit_user_style_sheet_unref(sheet);
   }
@@ -457,7 +455,8 @@ gboolean WebKitView::OnTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificat
     me.loadFailed_ = true;
     return TRUE;
   }
-  me.Log(EngineLogLevel::Warn, "Web page refused: its certificate is not trusted (flags 0x%x)", static_cast<unsigned>(errors));
+  me.Log(EngineLogLevel::Warn, "Web page refused: its certificate is not trusted (flags 0x%x)",
+         static_cast<unsigned>(errors));
   me.tlsRefused_ = true;
   return FALSE;
 }
@@ -491,7 +490,7 @@ void WebKitView::HandleScriptMessage(JSCValue* message) {
   const char* page = webkit_web_view_get_uri(view_);
   if (!SamePageOrigin(caller.address, page != nullptr ? page : "")) {
     Log(EngineLogLevel::Warn, "A call on window.external was dropped: the page of %s is no longer shown",
-                 PageOriginOf(caller.address).c_str());
+        PageOriginOf(caller.address).c_str());
     return;
   }
   std::vector<ScriptValue> arguments;

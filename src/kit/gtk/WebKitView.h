@@ -94,8 +94,8 @@ class WebKitView {
   static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error, gpointer self);
   static gboolean OnTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* certificate,
                               GTlsCertificateFlags errors, gpointer self);
-  static gboolean OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event,
-                                WebKitHitTestResult* hit, gpointer self);
+  static gboolean OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult* hit,
+                                gpointer self);
   static void OnScriptMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* message, gpointer self);
   static void OnWidgetDestroyed(GtkWidget* widget, gpointer self);
 
@@ -110,7 +110,7 @@ class WebKitView {
   const std::shared_ptr<IBrowserEngineSite> site_;
   IWebEngineHost& host_;
   const LayerLookup layer_;
-  std::string caFile_;        // the extra CA file when the view was made
+  std::string caFile_;  // the extra CA file when the view was made
   // Display thread only, like every member below.
   WebKitWebView* view_ = nullptr;  // one reference held from Create to Destroy
   WebKitUserContentManager* content_ = nullptr;
@@ -124,7 +124,7 @@ class WebKitView {
   bool loadFailed_ = false;
   bool reloadAfterTls_ = false;
   std::set<std::string> tlsHostsTried_;  // hosts whose certificate was checked in this navigation
-  bool tlsRefused_ = false;  // the failing load's certificate was refused
+  bool tlsRefused_ = false;              // the failing load's certificate was refused
 };
 
 }  // namespace orrin::kit::gtk

@@ -36,8 +36,8 @@ struct Peer {
   // Display thread only.
   GtkWidget* window = nullptr;
   GtkWidget* area = nullptr;
-  GtkWidget* layer = nullptr;  // GtkFixed for native children
-  EntryMirror entries;         // Read on the window's thread, the rest on the display thread
+  GtkWidget* layer = nullptr;       // GtkFixed for native children
+  EntryMirror entries;              // Read on the window's thread, the rest on the display thread
   std::deque<POINT> reportedMoves;  // positions told to the kit that it has not echoed yet
   POINT position{};                 // where the peer was last placed or reported
   guint32 lastPressTime = GDK_CURRENT_TIME;

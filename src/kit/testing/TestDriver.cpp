@@ -436,40 +436,40 @@ DriverResult TestDriver::CompleteNavigation(HWND window, std::wstring_view brows
 DriverResult TestDriver::SubmitPageForm(HWND window, std::wstring_view browser,
                                         std::vector<std::pair<std::wstring, std::wstring>> fields) {
   auto outcome = std::make_shared<DriverResult>();
-  const auto ran = RunOnWindowThread(window, [window, outcome, browser = std::wstring(browser),
-                                              fields = std::move(fields)] {
-    PaintManager* manager = GetWindowPaintManager(window);
-    auto* control = manager != nullptr ? manager->FindControl<Browser>(browser) : nullptr;
-    if (control == nullptr) {
-      *outcome = DriverResult::Failure("no browser control \"" + Utf8(browser) + "\"");
-      return;
-    }
-    if (control->GetPeer() == nullptr || !control->GetPeer()->SubmitForm(fields)) {
-      *outcome = DriverResult::Failure("the page's form cannot be submitted");
-    }
-  });
+  const auto ran =
+      RunOnWindowThread(window, [window, outcome, browser = std::wstring(browser), fields = std::move(fields)] {
+        PaintManager* manager = GetWindowPaintManager(window);
+        auto* control = manager != nullptr ? manager->FindControl<Browser>(browser) : nullptr;
+        if (control == nullptr) {
+          *outcome = DriverResult::Failure("no browser control \"" + Utf8(browser) + "\"");
+          return;
+        }
+        if (control->GetPeer() == nullptr || !control->GetPeer()->SubmitForm(fields)) {
+          *outcome = DriverResult::Failure("the page's form cannot be submitted");
+        }
+      });
   return Finish(ran, *outcome);
 }
 
 DriverResult TestDriver::RunPageScript(HWND window, std::wstring_view browser, std::wstring_view script) {
   auto outcome = std::make_shared<DriverResult>();
-  const auto ran = RunOnWindowThread(window, [window, outcome, browser = std::wstring(browser),
-                                              script = std::wstring(script)] {
-    PaintManager* manager = GetWindowPaintManager(window);
-    auto* control = manager != nullptr ? manager->FindControl<Browser>(browser) : nullptr;
-    if (control == nullptr) {
-      *outcome = DriverResult::Failure("no browser control \"" + Utf8(browser) + "\"");
-      return;
-    }
-    if (control->GetPeer() == nullptr || !control->GetPeer()->RunScript(script)) {
-      *outcome = DriverResult::Failure("the page runs no script");
-    }
-  });
+  const auto ran =
+      RunOnWindowThread(window, [window, outcome, browser = std::wstring(browser), script = std::wstring(script)] {
+        PaintManager* manager = GetWindowPaintManager(window);
+        auto* control = manager != nullptr ? manager->FindControl<Browser>(browser) : nullptr;
+        if (control == nullptr) {
+          *outcome = DriverResult::Failure("no browser control \"" + Utf8(browser) + "\"");
+          return;
+        }
+        if (control->GetPeer() == nullptr || !control->GetPeer()->RunScript(script)) {
+          *outcome = DriverResult::Failure("the page runs no script");
+        }
+      });
   return Finish(ran, *outcome);
 }
 
-std::optional<ScriptCallResult> TestDriver::CallScript(HWND window, std::wstring_view browser,
-                                                       std::wstring_view method, std::vector<ScriptValue> arguments) {
+std::optional<ScriptCallResult> TestDriver::CallScript(HWND window, std::wstring_view browser, std::wstring_view method,
+                                                       std::vector<ScriptValue> arguments) {
   auto result = std::make_shared<std::optional<ScriptCallResult>>();
   const auto ran = RunOnWindowThread(window, [window, result, browser = std::wstring(browser),
                                               method = std::wstring(method), arguments = std::move(arguments)] {

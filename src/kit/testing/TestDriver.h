@@ -55,9 +55,9 @@ struct ControlState {
   int fixedHeight = 0;
   bool isFloat = false;
   uint32_t bkColor = 0;
-  std::wstring bkImage;          // the image description as set
-  std::wstring bkImageFile;      // its file part
-  bool bkImageCached = false;    // the window holds the file in its image cache
+  std::wstring bkImage;        // the image description as set
+  std::wstring bkImageFile;    // its file part
+  bool bkImageCached = false;  // the window holds the file in its image cache
   uint64_t bkImageFingerprint = 0;
   int bkImageWidth = 0;
   int bkImageHeight = 0;
@@ -73,7 +73,7 @@ struct ControlState {
   // Button and Option.
   uint32_t hotTextColor = 0;
   std::wstring stateImage;
-  bool hot = false;  // the pointer is on it
+  bool hot = false;              // the pointer is on it
   std::optional<bool> selected;  // Option only
   std::wstring group;
   // RichEdit.
@@ -138,7 +138,8 @@ class TestDriver {
   DriverResult SubmitPageForm(HWND window, std::wstring_view browser,
                               std::vector<std::pair<std::wstring, std::wstring>> fields = {});
   [[nodiscard]] std::optional<ScriptCallResult> CallScript(HWND window, std::wstring_view browser,
-                                                           std::wstring_view method, std::vector<ScriptValue> arguments);
+                                                           std::wstring_view method,
+                                                           std::vector<ScriptValue> arguments);
   // Runs `script` in the page of a browser control whose engine runs script (a click on one of the
   // page's buttons, say); fails where the engine cannot. Returns once the engine has it, not when
   // the script has run.

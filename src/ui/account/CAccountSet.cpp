@@ -41,9 +41,8 @@ std::wstring CAccountSet::GetSkinFile() { return L"AccountSetting.xml"; }
 
 kit::LRESULT CAccountSet::HandleMessage(kit::UINT message, kit::WPARAM wParam, kit::LPARAM lParam) {
   if (message == kit::WM_CLOSE) {
-    session::CSessionMgr::Instance().NotifyHost([](QVRGameSDK::IQvrSdkListener& listener) {
-      listener.OnUserPageClosed();
-    });
+    session::CSessionMgr::Instance().NotifyHost(
+        [](QVRGameSDK::IQvrSdkListener& listener) { listener.OnUserPageClosed(); });
   } else if (message == kit::WM_SHOWWINDOW && wParam != 0 && initialised_) {
     Repaint();
   }

@@ -73,7 +73,8 @@ void CRealAuthentication::Submit(Control* button) {
     return;
   }
   int32_t errnoValue = 1;
-  if (!session::SessionApi::Instance().RealAuthentication(errnoValue, base::WideToUtf8(name), base::WideToUtf8(identity))) {
+  if (!session::SessionApi::Instance().RealAuthentication(errnoValue, base::WideToUtf8(name),
+                                                          base::WideToUtf8(identity))) {
     ShowErrorTip(button, net::kNetworkErrorText);
     return;
   }

@@ -38,8 +38,8 @@ class CDownloadProgress final : public CWndBaseVirtual {
   kit::Control* status_ = nullptr;
   kit::Control* speed_ = nullptr;
   uint64_t previousBytes_ = 0;
-  bool closeConfirmed_ = false;    // the player confirmed a close on this page
-  bool downloaderEnded_ = false;   // this page has run the early exit
+  bool closeConfirmed_ = false;   // the player confirmed a close on this page
+  bool downloaderEnded_ = false;  // this page has run the early exit
 };
 
 }  // namespace orrin::ui

@@ -18,8 +18,6 @@ bool ConfirmDownloaderClose(HWND owner) {
                           kit::MB_OKCANCEL | kit::MB_ICONQUESTION) == kit::IDOK;
 }
 
-void MinimiseWindowSet(HWND background) {
-  kit::PostMessageW(background, kit::WM_SYSCOMMAND, kit::SC_MINIMIZE, 0);
-}
+void MinimiseWindowSet(HWND background) { kit::PostMessageW(background, kit::WM_SYSCOMMAND, kit::SC_MINIMIZE, 0); }
 
 }  // namespace orrin::ui

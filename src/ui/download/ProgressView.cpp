@@ -78,13 +78,15 @@ ProgressView ComputeProgressView(const ProgressMoment& moment) {
   }
   switch (moment.phase) {
     case DownloadPhase::Downloading:
-      view.status = base::Utf8ToWide(Format("\xE4\xB8\x8B\xE8\xBD\xBD\xE4\xB8\xAD %d%% \xE8\xAF\xB7\xE7\xA8\x8D\xE5\x90\x8E...",
-                                            view.percent));  // 下载中 %d%% 请稍后...
+      view.status =
+          base::Utf8ToWide(Format("\xE4\xB8\x8B\xE8\xBD\xBD\xE4\xB8\xAD %d%% \xE8\xAF\xB7\xE7\xA8\x8D\xE5\x90\x8E...",
+                                  view.percent));  // 下载中 %d%% 请稍后...
       view.speed = base::Utf8ToWide(SpeedLine(moment.done, moment.total, speed));
       break;
     case DownloadPhase::Extracting:
-      view.status = base::Utf8ToWide(Format("\xE8\xA7\xA3\xE5\x8E\x8B\xE4\xB8\xAD %d%% \xE8\xAF\xB7\xE7\xA8\x8D\xE5\x90\x8E...",
-                                            view.percent));  // 解压中 %d%% 请稍后...
+      view.status =
+          base::Utf8ToWide(Format("\xE8\xA7\xA3\xE5\x8E\x8B\xE4\xB8\xAD %d%% \xE8\xAF\xB7\xE7\xA8\x8D\xE5\x90\x8E...",
+                                  view.percent));  // 解压中 %d%% 请稍后...
       view.speed = L"解压中...";
       break;
     case DownloadPhase::Failed:

@@ -76,7 +76,7 @@ class CBKWnd final : public kit::WindowImplBase {
   const HWND host_;
   const WndKind initialKind_;
   const kit::LPARAM initialArgument_;
-  Child current_;                             // window thread only
+  Child current_;                            // window thread only
   std::unordered_map<int, Child> children_;  // by kind value; window thread only
   kit::ThreadChecker thread_;
 };

@@ -184,7 +184,8 @@ void CForgotPSW::OnResetPassword(kit::Control* button) {
   // An unreadable key gives an empty password; the server's answer then decides.
   const std::string encrypted = net::EncryptPassword(session.Pubkey(), base::WideToUtf8(password));
   int32_t errnoValue = 1;
-  const bool completed = session::SessionApi::Instance().SetPassword(errnoValue, accountName_, encrypted, email_, code_);
+  const bool completed =
+      session::SessionApi::Instance().SetPassword(errnoValue, accountName_, encrypted, email_, code_);
   if (!ServerCallSucceeded(*this, button, completed, errnoValue)) {
     return;
   }

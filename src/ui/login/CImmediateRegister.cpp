@@ -70,8 +70,8 @@ void CImmediateRegister::OnConfirm(kit::Control* button) {
   const std::string encrypted = net::EncryptPassword(session::CSessionMgr::Instance().Pubkey(), password);
   auto& api = session::SessionApi::Instance();
   int32_t errnoValue = 1;
-  const bool completed = bindMode_ ? api.AccountBind(errnoValue, account, encrypted)
-                                   : api.NormalRegister(errnoValue, account, encrypted);
+  const bool completed =
+      bindMode_ ? api.AccountBind(errnoValue, account, encrypted) : api.NormalRegister(errnoValue, account, encrypted);
   if (!ServerCallSucceeded(*this, button, completed, errnoValue)) {
     return;
   }

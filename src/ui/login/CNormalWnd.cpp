@@ -12,9 +12,7 @@
 
 namespace orrin::ui {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 CNormalWnd::CNormalWnd(HWND owner) : CWndBaseVirtual(owner, WndKind::NormalLogin) {}
 

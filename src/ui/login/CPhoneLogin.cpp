@@ -158,8 +158,8 @@ void CPhoneLogin::OnSendSmsCode(kit::Control* button) {
 void CPhoneLogin::RequestSmsCode(kit::Control* button, const std::string& captchaKey,
                                  const std::string& captchaAnswer) {
   int32_t errnoValue = 1;
-  const bool completed = session::SessionApi::Instance().PhoneCode(errnoValue, captchaUrl_, base::WideToUtf8(phone_->GetText()),
-                                                             captchaKey, captchaAnswer);
+  const bool completed = session::SessionApi::Instance().PhoneCode(
+      errnoValue, captchaUrl_, base::WideToUtf8(phone_->GetText()), captchaKey, captchaAnswer);
   if (!completed) {
     ShowErrorTip(button, net::kNetworkErrorText);
     return;
@@ -208,9 +208,9 @@ void CPhoneLogin::OnPhoneLogin(kit::Control* button) {
     return;
   }
   int32_t errnoValue = 1;
-  const bool completed = session::SessionApi::Instance().PhoneLogin(
-      errnoValue, base::WideToUtf8(phone_->GetText()), base::WideToUtf8(code_->GetText()), captchaKey_,
-      captchaAnswer_, std::to_string(bindValue_));
+  const bool completed = session::SessionApi::Instance().PhoneLogin(errnoValue, base::WideToUtf8(phone_->GetText()),
+                                                                    base::WideToUtf8(code_->GetText()), captchaKey_,
+                                                                    captchaAnswer_, std::to_string(bindValue_));
   FinishLoginStep(button, completed, errnoValue);
 }
 

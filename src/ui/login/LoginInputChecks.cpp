@@ -7,8 +7,7 @@ namespace orrin::ui {
 namespace {
 
 // Shows `refusal` at `field` when its text does not match `pattern`.
-bool CheckField(CWndBaseVirtual& window, kit::RichEdit& field, std::wstring_view pattern,
-                std::wstring_view refusal) {
+bool CheckField(CWndBaseVirtual& window, kit::RichEdit& field, std::wstring_view pattern, std::wstring_view refusal) {
   if (MatchesPattern(pattern, field.GetText())) {
     return true;
   }

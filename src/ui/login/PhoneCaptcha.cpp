@@ -29,8 +29,6 @@ std::optional<std::string> CaptchaKeyOf(std::string_view url) {
   return std::string(url.substr(start, end - start));
 }
 
-std::wstring CaptchaPicturePath() {
-  return base::Utf8ToWide(platform::HostFolder()) + std::wstring(kPictureName);
-}
+std::wstring CaptchaPicturePath() { return base::Utf8ToWide(platform::HostFolder()) + std::wstring(kPictureName); }
 
 }  // namespace orrin::ui

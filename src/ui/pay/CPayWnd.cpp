@@ -154,10 +154,9 @@ void CPayWnd::StartPayment(Method method, kit::Control* button) {
   const std::string roleId = Utf8Field(order_.role_id);
   const std::string roleName = Utf8Field(order_.role_name);
   const std::string productId = Utf8Field(order_.product_id);
-  const bool completed =
-      method == Method::WeChat
-          ? api.PayWechat(errnoValue, cpOrderId, roleId, roleName, productId, kWeChatSource, link)
-          : api.PayAlipay(errnoValue, cpOrderId, roleId, roleName, productId, kAlipaySource, link);
+  const bool completed = method == Method::WeChat
+                             ? api.PayWechat(errnoValue, cpOrderId, roleId, roleName, productId, kWeChatSource, link)
+                             : api.PayAlipay(errnoValue, cpOrderId, roleId, roleName, productId, kAlipaySource, link);
   if (!ServerCallSucceeded(*this, button, completed, errnoValue) || link.empty()) {
     return;
   }

@@ -120,9 +120,8 @@ void CQqWxLogin::StoreLoginResult(const std::string& resultText) const {
   const std::string token = net::JsonString(result, "Authorization", "");
   auto& session = session::CSessionMgr::Instance();
   session.UpdateToken(IsWeChat() ? token : std::string(kQqTokenPrefix) + token);
-  session.EditUser([&result](session::UserInfo& user) {
-    net::ReadUserObject(result, user, net::DeleteTimestamp::Read);
-  });
+  session.EditUser(
+      [&result](session::UserInfo& user) { net::ReadUserObject(result, user, net::DeleteTimestamp::Read); });
 }
 
 }  // namespace orrin::ui

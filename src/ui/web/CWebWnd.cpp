@@ -19,10 +19,13 @@ constexpr size_t kAddressBufferSize = 256;
 
 WndKind ReturnKind(session::SessionMode mode) {
   switch (mode) {
-    case session::SessionMode::Login: return WndKind::NormalLogin;
-    case session::SessionMode::Downloader: return WndKind::DownloadWnd;
+    case session::SessionMode::Login:
+      return WndKind::NormalLogin;
+    case session::SessionMode::Downloader:
+      return WndKind::DownloadWnd;
     case session::SessionMode::UserPage:
-    case session::SessionMode::PayPage: break;
+    case session::SessionMode::PayPage:
+      break;
   }
   return WndKind::AccountSettings;
 }

@@ -106,7 +106,8 @@ std::optional<PageForm> FindFirstForm(std::string_view page) {
 void ChangeFields(std::vector<std::pair<std::string, std::string>>& fields,
                   const std::vector<std::pair<std::string, std::string>>& changes) {
   for (const auto& [name, value] : changes) {
-    const auto found = std::find_if(fields.begin(), fields.end(), [&name](const auto& field) { return field.first == name; });
+    const auto found =
+        std::find_if(fields.begin(), fields.end(), [&name](const auto& field) { return field.first == name; });
     if (found != fields.end()) {
       found->second = value;
     } else {

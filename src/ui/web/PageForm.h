@@ -15,8 +15,8 @@
 namespace orrin::ui {
 
 struct PageForm {
-  std::string action;         // as written; empty: the page's own address
-  std::string method = "get";  // lower case
+  std::string action;                                       // as written; empty: the page's own address
+  std::string method = "get";                               // lower case
   std::vector<std::pair<std::string, std::string>> fields;  // inputs with a name, in page order
 };
 

@@ -18,8 +18,8 @@ TEST(CalendarMonthTest, MonthLengths) {
     int days;
   };
   const Case cases[] = {
-      {{2024, 2}, 29}, {{2100, 2}, 28}, {{2000, 2}, 29}, {{2023, 2}, 28}, {{1900, 2}, 28},
-      {{2024, 1}, 31}, {{2024, 4}, 30}, {{2024, 6}, 30}, {{2024, 7}, 31}, {{2024, 8}, 31},
+      {{2024, 2}, 29}, {{2100, 2}, 28},  {{2000, 2}, 29},  {{2023, 2}, 28}, {{1900, 2}, 28},
+      {{2024, 1}, 31}, {{2024, 4}, 30},  {{2024, 6}, 30},  {{2024, 7}, 31}, {{2024, 8}, 31},
       {{2024, 9}, 30}, {{2024, 11}, 30}, {{2024, 12}, 31},
   };
   for (const Case& c : cases) {
@@ -36,14 +36,12 @@ TEST(CalendarMonthTest, WeekdaysOfKnownDates) {
     int weekday;  // 0 = Sunday
   };
   const Case cases[] = {
-      {{2024, 9}, 1, 0},     // a Sunday
-      {{2024, 1}, 1, 1},     // a Monday
-      {{2024, 6}, 1, 6},     // a Saturday
-      {{2024, 2}, 29, 4},    // leap day, a Thursday
-      {{2000, 1}, 1, 6},
-      {{2100, 3}, 1, 1},     // after the February of 28 days in a century year
-      {{1970, 1}, 1, 4},
-      {{1600, 1}, 1, 6},     // proleptic Gregorian before 1900
+      {{2024, 9}, 1, 0},                      // a Sunday
+      {{2024, 1}, 1, 1},                      // a Monday
+      {{2024, 6}, 1, 6},                      // a Saturday
+      {{2024, 2}, 29, 4},                     // leap day, a Thursday
+      {{2000, 1}, 1, 6},  {{2100, 3}, 1, 1},  // after the February of 28 days in a century year
+      {{1970, 1}, 1, 4},  {{1600, 1}, 1, 6},  // proleptic Gregorian before 1900
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.month.year) + "-" + std::to_string(c.month.month) + "-" + std::to_string(c.day));

@@ -27,7 +27,8 @@ const char* const kTooltipLayout = R"(<?xml version="1.0" encoding="utf-8"?>
 // A child of 301 x 201 pixels (odd, so that halving truncates) and a bigger one.
 std::string ChildLayout(int width, int height) {
   return R"(<?xml version="1.0" encoding="utf-8"?>
-<Window size=")" + std::to_string(width) + "," + std::to_string(height) + R"(">
+<Window size=")" +
+         std::to_string(width) + "," + std::to_string(height) + R"(">
   <Font id="0" name="Test Sans" size="12" default="true"/>
   <Container name="root">
     <RichEdit name="accEdit" float="true" pos="20,20,220,50"/>
@@ -41,8 +42,8 @@ std::string ChildLayout(int width, int height) {
 
 const std::map<WndKind, std::wstring>& ClassNames() {
   static const std::map<WndKind, std::wstring> names{
-      {WndKind::NormalLogin, L"login_normal"},          {WndKind::PhoneLogin, L"login_phone"},
-      {WndKind::AccountSettings, L"AccountSetting"},    {WndKind::DownloadWnd, L"download_login"},
+      {WndKind::NormalLogin, L"login_normal"},           {WndKind::PhoneLogin, L"login_phone"},
+      {WndKind::AccountSettings, L"AccountSetting"},     {WndKind::DownloadWnd, L"download_login"},
       {WndKind::DownloadProgress, L"download_progress"}, {WndKind::Calendar, L"Calendar"},
   };
   return names;
@@ -78,8 +79,8 @@ void ChildLog::RecordDeleted() {
 
 int ChildLog::Count(UINT message) const {
   std::lock_guard guard(mutex_);
-  return static_cast<int>(std::count_if(messages_.begin(), messages_.end(),
-                                        [&](const auto& entry) { return entry.first == message; }));
+  return static_cast<int>(
+      std::count_if(messages_.begin(), messages_.end(), [&](const auto& entry) { return entry.first == message; }));
 }
 
 std::vector<WPARAM> ChildLog::CloseCodes() const {

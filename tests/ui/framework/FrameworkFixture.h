@@ -47,9 +47,9 @@ class ChildLog {
 
  private:
   mutable std::mutex mutex_;
-  std::vector<std::pair<UINT, WPARAM>> messages_;     // guarded by mutex_
-  std::vector<std::pair<LPARAM, bool>> switches_;     // guarded by mutex_
-  bool deleted_ = false;                              // guarded by mutex_
+  std::vector<std::pair<UINT, WPARAM>> messages_;  // guarded by mutex_
+  std::vector<std::pair<LPARAM, bool>> switches_;  // guarded by mutex_
+  bool deleted_ = false;                           // guarded by mutex_
 };
 
 // A child window's class name and layout file.

@@ -107,12 +107,27 @@ struct ReturnCase {
 
 TEST_F(BackgroundWindowTest, LogoutAndReloginCloseEveryChildAndShowTheLoginWindowOfTheMode) {
   const ReturnCase cases[] = {
-      {"logout from the account centre", SessionMode::UserPage, WM_SDK_LOGOUT, WndKind::AccountSettings,
-       WndKind::NormalLogin, SessionMode::Login, {"OnLogoutResult(true)"}},
-      {"logout in the downloader", SessionMode::Downloader, WM_SDK_LOGOUT, WndKind::DownloadWnd,
-       WndKind::DownloadWnd, SessionMode::Downloader, {"OnLogoutResult(true)"}},
-      {"relogin after the payment page", SessionMode::PayPage, WM_SDK_RELOGIN, WndKind::AccountSettings,
-       WndKind::NormalLogin, SessionMode::Login, {}},
+      {"logout from the account centre",
+       SessionMode::UserPage,
+       WM_SDK_LOGOUT,
+       WndKind::AccountSettings,
+       WndKind::NormalLogin,
+       SessionMode::Login,
+       {"OnLogoutResult(true)"}},
+      {"logout in the downloader",
+       SessionMode::Downloader,
+       WM_SDK_LOGOUT,
+       WndKind::DownloadWnd,
+       WndKind::DownloadWnd,
+       SessionMode::Downloader,
+       {"OnLogoutResult(true)"}},
+      {"relogin after the payment page",
+       SessionMode::PayPage,
+       WM_SDK_RELOGIN,
+       WndKind::AccountSettings,
+       WndKind::NormalLogin,
+       SessionMode::Login,
+       {}},
   };
   for (const ReturnCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,9 +16,9 @@ using session::SessionMode;
 
 using ChildWindowTest = FrameworkTest;
 
-constexpr int kChildWidth = 301;   // child.xml
+constexpr int kChildWidth = 301;  // child.xml
 constexpr int kChildHeight = 201;
-constexpr int kBigWidth = 501;     // child_big.xml
+constexpr int kBigWidth = 501;  // child_big.xml
 constexpr int kBigHeight = 301;
 
 RECT At(POINT topLeft, int width, int height) {
@@ -84,7 +84,8 @@ TEST_F(ChildWindowTest, TheNextPageIsCentredOnThePageItReplacesOnlyInDownloaderM
     const auto dragged = driver_.Drag(login, POINT{30, 170}, 100, -50);
     EXPECT_EQ(static_cast<bool>(dragged), c.draggable) << dragged.error;
     if (!c.draggable) {
-      ASSERT_TRUE(driver_.RunOnWindowThread(login, [login] { MoveWindow(login, 590, 250, kChildWidth, kChildHeight, false); }));
+      ASSERT_TRUE(
+          driver_.RunOnWindowThread(login, [login] { MoveWindow(login, 590, 250, kChildWidth, kChildHeight, false); }));
     }
     ASSERT_EQ(driver_.ReadWindow(login)->rect, At({590, 250}, kChildWidth, kChildHeight));
 

@@ -24,7 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
 // A window without controls on the test thread; messages posted to it wait in this thread's queue.
 class ProbeWindow final : public kit::WindowImplBase {
  public:
@@ -71,8 +70,8 @@ class RouteTest : public ::testing::Test {
     while (kit::PeekMessageW(&message, kit::PM_REMOVE)) {
       if (message.hwnd != window_.GetHWND()) continue;
       const std::string name = message.message == ui::WM_SDK_SWITCH ? "switch"
-                               : message.message == kit::WM_CLOSE    ? "close"
-                                                                     : std::to_string(message.message);
+                               : message.message == kit::WM_CLOSE   ? "close"
+                                                                    : std::to_string(message.message);
       posted.push_back(name + "(" + std::to_string(message.wParam) + "," + std::to_string(message.lParam) + ")");
     }
     return posted;
@@ -100,41 +99,140 @@ struct RouteCase {
   bool success;
   bool withWindow;
   int failureAction;
-  std::vector<std::string> posted;     // to the flow's window
-  std::vector<int> runs;               // kinds of new flows started for the host
-  std::vector<std::string> listener;   // host notifications
+  std::vector<std::string> posted;    // to the flow's window
+  std::vector<int> runs;              // kinds of new flows started for the host
+  std::vector<std::string> listener;  // host notifications
   bool countdownStarted;
-  bool meeting;                        // the downloader's meeting point was told
+  bool meeting;  // the downloader's meeting point was told
 };
 
 const RouteCase kRoutes[] = {
     {"unverified, by message", SessionMode::Login, kUnverified, true, true, 1, {"switch(6,0)"}, {}, {}, false, false},
     {"unverified, new flow", SessionMode::Login, kUnverified, true, false, 1, {}, {6}, {}, false, false},
     {"may not play", SessionMode::Downloader, kMayNotPlay, true, true, 1, {"switch(7,0)"}, {}, {}, false, false},
-    {"pending deletion in Login mode", SessionMode::Login, kPendingDeletion, true, true, 1, {"switch(13,1)"}, {}, {},
-     true, false},
-    {"pending deletion in Downloader mode finishes", SessionMode::Downloader, kPendingDeletion, true, true, 1, {}, {},
-     {"OnLoginResult(true)"}, false, true},
-    {"finish in Login mode closes the flow", SessionMode::Login, kMayPlay, true, true, 1, {"close(0,0)"}, {},
-     {"OnLoginResult(true)"}, false, false},
-    {"finish in Login mode without a window", SessionMode::Login, kMayPlay, true, false, 1, {}, {},
-     {"OnLoginResult(true)"}, false, false},
-    {"finish in Downloader mode meets the download", SessionMode::Downloader, kMayPlay, true, false, 1, {}, {},
-     {"OnLoginResult(true)"}, false, true},
-    {"user page goes to the settings", SessionMode::UserPage, kUnverified, true, true, 1, {"switch(9,0)"}, {}, {},
-     false, false},
+    {"pending deletion in Login mode",
+     SessionMode::Login,
+     kPendingDeletion,
+     true,
+     true,
+     1,
+     {"switch(13,1)"},
+     {},
+     {},
+     true,
+     false},
+    {"pending deletion in Downloader mode finishes",
+     SessionMode::Downloader,
+     kPendingDeletion,
+     true,
+     true,
+     1,
+     {},
+     {},
+     {"OnLoginResult(true)"},
+     false,
+     true},
+    {"finish in Login mode closes the flow",
+     SessionMode::Login,
+     kMayPlay,
+     true,
+     true,
+     1,
+     {"close(0,0)"},
+     {},
+     {"OnLoginResult(true)"},
+     false,
+     false},
+    {"finish in Login mode without a window",
+     SessionMode::Login,
+     kMayPlay,
+     true,
+     false,
+     1,
+     {},
+     {},
+     {"OnLoginResult(true)"},
+     false,
+     false},
+    {"finish in Downloader mode meets the download",
+     SessionMode::Downloader,
+     kMayPlay,
+     true,
+     false,
+     1,
+     {},
+     {},
+     {"OnLoginResult(true)"},
+     false,
+     true},
+    {"user page goes to the settings",
+     SessionMode::UserPage,
+     kUnverified,
+     true,
+     true,
+     1,
+     {"switch(9,0)"},
+     {},
+     {},
+     false,
+     false},
     {"user page without a window", SessionMode::UserPage, kMayPlay, true, false, 1, {}, {}, {}, false, false},
     {"pay page", SessionMode::PayPage, kUnverified, true, true, 1, {}, {}, {}, false, false},
-    {"failure shows the login window", SessionMode::Login, kMayPlay, false, true, 1, {"switch(1,0)"}, {}, {}, false,
+    {"failure shows the login window",
+     SessionMode::Login,
+     kMayPlay,
+     false,
+     true,
+     1,
+     {"switch(1,0)"},
+     {},
+     {},
+     false,
      false},
-    {"failure shows the downloader login", SessionMode::Downloader, kMayPlay, false, false, 1, {}, {17}, {}, false,
+    {"failure shows the downloader login",
+     SessionMode::Downloader,
+     kMayPlay,
+     false,
+     false,
+     1,
+     {},
+     {17},
+     {},
+     false,
      false},
-    {"failure shows the settings", SessionMode::UserPage, kMayPlay, false, true, 1, {"switch(9,0)"}, {}, {}, false,
+    {"failure shows the settings",
+     SessionMode::UserPage,
+     kMayPlay,
+     false,
+     true,
+     1,
+     {"switch(9,0)"},
+     {},
+     {},
+     false,
      false},
     {"failure in the pay page", SessionMode::PayPage, kMayPlay, false, true, 1, {}, {}, {}, false, false},
-    {"failure ends the login flow", SessionMode::Login, kMayPlay, false, true, 2, {"close(0,0)"}, {},
-     {"OnLoginResult(false)"}, false, false},
-    {"failure ends the user page flow", SessionMode::UserPage, kMayPlay, false, true, 2, {"close(0,0)"}, {}, {}, false,
+    {"failure ends the login flow",
+     SessionMode::Login,
+     kMayPlay,
+     false,
+     true,
+     2,
+     {"close(0,0)"},
+     {},
+     {"OnLoginResult(false)"},
+     false,
+     false},
+    {"failure ends the user page flow",
+     SessionMode::UserPage,
+     kMayPlay,
+     false,
+     true,
+     2,
+     {"close(0,0)"},
+     {},
+     {},
+     false,
      false},
     {"failure to end without a window", SessionMode::Login, kMayPlay, false, false, 2, {}, {}, {}, false, false},
 };

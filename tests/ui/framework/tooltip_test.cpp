@@ -128,7 +128,8 @@ TEST_F(TooltipFlowTest, TheTipIsSizedByItsTextTheInsetsAndTheDisplay) {
     WriteSkinFile("tooltip.xml", std::string(R"(<?xml version="1.0" encoding="utf-8"?>
 <Window>
   <Font id="0" name="Test Sans" size="14" default="true"/>
-  <Container name="tip_container" inset="10,6,12,8"><Label name="label_tip" font=")") + c.labelFont + R"("/></Container>
+  <Container name="tip_container" inset="10,6,12,8"><Label name="label_tip" font=")") +
+                                     c.labelFont + R"("/></Container>
 </Window>)");
     headless->SetDpi(c.dpi);
     Open();

@@ -63,10 +63,8 @@ TEST_F(MakeQrPngTest, EveryVersionGivesA180PictureThatReadsBackExactly) {
     bool readable;
   };
   const Case cases[] = {
-      {"version 1, numeric", "20261213", 1, true},
-      {"version 5", LinkOfLength(40), 5, true},
-      {"version 10", LinkOfLength(110), 10, true},
-      {"version 39", LinkOfLength(1200), 39, false},
+      {"version 1, numeric", "20261213", 1, true},   {"version 5", LinkOfLength(40), 5, true},
+      {"version 10", LinkOfLength(110), 10, true},   {"version 39", LinkOfLength(1200), 39, false},
       {"version 40", LinkOfLength(1273), 40, false},
   };
   for (const Case& c : cases) {

@@ -116,8 +116,8 @@ void ServePackage(const IncomingRequest& request, httplib::Response& response, G
   const uint64_t endAt = range && range->last ? std::min(*range->last + 1, size) : size;
   if (range) {
     response.status = 206;
-    response.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(endAt - 1) +
-                                             "/" + std::to_string(size));
+    response.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(endAt - 1) + "/" +
+                                             std::to_string(size));
   }
   response.set_content_provider(
       static_cast<size_t>(endAt - first), "application/zip",
@@ -139,7 +139,9 @@ void RegisterGamePackageEndpoint(Router& router, const ServerContext& context) {
   auto packages = std::make_shared<std::unique_ptr<GamePackages>>();
   auto once = std::make_shared<std::once_flag>();
   router.AddRaw(kPackagePath, [&context, packages, once](const IncomingRequest& request, httplib::Response& response) {
-    std::call_once(*once, [&] { *packages = std::make_unique<GamePackages>(std::filesystem::path(context.dataDir) / "packages"); });
+    std::call_once(*once, [&] {
+      *packages = std::make_unique<GamePackages>(std::filesystem::path(context.dataDir) / "packages");
+    });
     ServePackage(request, response, **packages, context.stop);
   });
 }

@@ -31,10 +31,14 @@ bool IsEmailAddress(std::string_view text) {
 
 int MailCodeRefusal(CodeCheck check) {
   switch (check) {
-    case CodeCheck::Passed: return errors::kSuccess;
-    case CodeCheck::Wrong: return errors::kMailCodeWrong;
-    case CodeCheck::Expired: return errors::kMailCodeExpired;
-    case CodeCheck::TooManyTries: return errors::kMailCodeTries;
+    case CodeCheck::Passed:
+      return errors::kSuccess;
+    case CodeCheck::Wrong:
+      return errors::kMailCodeWrong;
+    case CodeCheck::Expired:
+      return errors::kMailCodeExpired;
+    case CodeCheck::TooManyTries:
+      return errors::kMailCodeTries;
   }
   return errors::kMailCodeWrong;
 }
@@ -62,8 +66,8 @@ Refusable<CodeKey> ForgetCodeKey(std::string_view email, ServerContext& context)
   return MailCodeKey(email, kForgetPurpose, owner->id);
 }
 
-Refusable<CodeKey> SendCodeKey(const ApiRequest& request, std::string_view type,
-                               std::string_view email, ServerContext& context) {
+Refusable<CodeKey> SendCodeKey(const ApiRequest& request, std::string_view type, std::string_view email,
+                               ServerContext& context) {
   if (type == kBindPurpose) return BindCodeKey(request, email, context);
   if (!IsEmailAddress(email)) return Refusable<CodeKey>::Refuse(errors::kEmailFormat);
   return ForgetCodeKey(email, context);

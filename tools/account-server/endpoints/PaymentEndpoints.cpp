@@ -56,13 +56,21 @@ ApiAnswer SignOrder(const ApiRequest& request, ServerContext& context) {
   const TimePoint now = context.Now();
   const auto existing = orders.FindByCpOrderId(fields->cpOrderId);
   if (existing) {
-    if (const int refusal = ExistingOrderRefusal(*existing, *caller, product->id, now)) return ApiAnswer::Error(refusal);
+    if (const int refusal = ExistingOrderRefusal(*existing, *caller, product->id, now))
+      return ApiAnswer::Error(refusal);
   }
   if (const int refusal = PaymentRefusalNow(*caller, product->priceFen, context)) return ApiAnswer::Error(refusal);
   if (existing) return Signed(*product);
-  const Order order{RandomHex(kOrderNumberBytes), caller->id, std::string(fields->cpOrderId),
-                    std::string(fields->roleId), std::string(fields->roleName), product->id,
-                    product->priceFen, "", UnixSeconds(now + context.settings.orderLifetime), 0};
+  const Order order{RandomHex(kOrderNumberBytes),
+                    caller->id,
+                    std::string(fields->cpOrderId),
+                    std::string(fields->roleId),
+                    std::string(fields->roleName),
+                    product->id,
+                    product->priceFen,
+                    "",
+                    UnixSeconds(now + context.settings.orderLifetime),
+                    0};
   if (!orders.Insert(order, now)) return ApiAnswer::Error(errors::kOrderNotCreated);
   return Signed(*product);
 }

@@ -54,9 +54,9 @@ std::string Unpayable(const Order& order, TimePoint now) {
 
 void Show(const Order& order, httplib::Response& response, ServerContext& context) {
   const std::string state = Unpayable(order, context.Now());
-  Answer(response, 200,
-         OrderSummary(order, context.settings) +
-             (state.empty() ? PayForm(order) : "<p id=\"state\">" + state + "</p>"));
+  Answer(
+      response, 200,
+      OrderSummary(order, context.settings) + (state.empty() ? PayForm(order) : "<p id=\"state\">" + state + "</p>"));
 }
 
 // The outcome text of paying the order now.
@@ -71,8 +71,8 @@ std::string Pay(const Order& order, ServerContext& context) {
 
 void ServePaymentPage(const IncomingRequest& request, httplib::Response& response, ServerContext& context) {
   const bool confirming = request.http.method == "POST";
-  const std::string orderNo = confirming ? FieldValue(ParseUrlEncoded(request.body), "order")
-                                         : request.http.get_param_value("order");
+  const std::string orderNo =
+      confirming ? FieldValue(ParseUrlEncoded(request.body), "order") : request.http.get_param_value("order");
   const auto order = OrderTable(context.store).FindByOrderNo(orderNo);
   if (!order) {
     Answer(response, 404, "<p id=\"state\">订单不存在</p>");

@@ -48,16 +48,19 @@ ApiAnswer NewCaptcha(ServerContext& context) {
 
 // Nothing when the phone may get a code now; otherwise the answer that refuses it: a new captcha
 // (8100) when none or an unknown one was given, 8200 for a wrong answer.
-std::optional<ApiAnswer> CaptchaRefusal(std::string_view phone, std::string_view key,
-                                        std::string_view answer, ServerContext& context) {
+std::optional<ApiAnswer> CaptchaRefusal(std::string_view phone, std::string_view key, std::string_view answer,
+                                        ServerContext& context) {
   const TimePoint now = context.Now();
   const int recent = CodeTable(context.store).CountSince(kSmsChannel, phone, now - context.settings.smsCaptchaWindow);
   if (recent < context.settings.smsCodesBeforeCaptcha) return std::nullopt;
   if (key.empty()) return NewCaptcha(context);
   switch (CaptchaTable(context.store).Take(key, answer, now)) {
-    case CaptchaCheck::Passed: return std::nullopt;
-    case CaptchaCheck::Wrong: return ApiAnswer::Error(errors::kCaptchaWrong);
-    case CaptchaCheck::Unknown: break;
+    case CaptchaCheck::Passed:
+      return std::nullopt;
+    case CaptchaCheck::Wrong:
+      return ApiAnswer::Error(errors::kCaptchaWrong);
+    case CaptchaCheck::Unknown:
+      break;
   }
   return NewCaptcha(context);
 }
@@ -135,7 +138,7 @@ void ServeCaptcha(const IncomingRequest& request, httplib::Response& response, S
     return;
   }
   const std::string png = RenderCaptchaPng(text, IntParameter(request.http, "width", kDefaultCaptchaWidth),
-                                            IntParameter(request.http, "height", kDefaultCaptchaHeight));
+                                           IntParameter(request.http, "height", kDefaultCaptchaHeight));
   if (png.empty()) {
     response.status = 500;
     return;

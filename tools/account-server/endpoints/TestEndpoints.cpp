@@ -106,9 +106,9 @@ void Redirect(const IncomingRequest& request, httplib::Response& response) {
   const int hop = NumberParam<int>(request.http, "hop").value_or(1);
   response.status = 302;
   response.set_header("X-Hop", std::to_string(hop));
-  response.set_header("Location", hops > 1 ? "/test/redirect?n=" + std::to_string(hops - 1) +
-                                                 "&hop=" + std::to_string(hop + 1)
-                                           : std::string("/test/echo"));
+  response.set_header("Location",
+                      hops > 1 ? "/test/redirect?n=" + std::to_string(hops - 1) + "&hop=" + std::to_string(hop + 1)
+                               : std::string("/test/echo"));
 }
 
 void ServeFile(const IncomingRequest& request, httplib::Response& response, const StopSignal& stop) {
@@ -118,8 +118,7 @@ void ServeFile(const IncomingRequest& request, httplib::Response& response, cons
     response.set_content("size missing", "text/plain");
     return;
   }
-  const std::chrono::milliseconds delay(
-      NumberParam<uint32_t>(request.http, "chunk_delay_ms").value_or(0));
+  const std::chrono::milliseconds delay(NumberParam<uint32_t>(request.http, "chunk_delay_ms").value_or(0));
   const auto range = ParseRange(request.http.get_header_value("Range"));
   response.set_header("Accept-Ranges", "bytes");
   if (range && range->first >= *size) {
@@ -131,20 +130,19 @@ void ServeFile(const IncomingRequest& request, httplib::Response& response, cons
   const uint64_t end = range && range->last ? std::min(*range->last + 1, *size) : *size;
   if (range) {
     response.status = 206;
-    response.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
-                                             std::to_string(end - 1) + "/" + std::to_string(*size));
+    response.set_header("Content-Range",
+                        "bytes " + std::to_string(first) + "-" + std::to_string(end - 1) + "/" + std::to_string(*size));
   }
   if (end == first) {
     response.set_content(std::string(), kOctetStream);
     return;
   }
-  response.set_content_provider(
-      static_cast<size_t>(end - first), kOctetStream,
-      [first, delay, &stop](size_t offset, size_t length, httplib::DataSink& sink) {
-        if (offset > 0 && delay.count() > 0 && !stop.SleepFor(delay)) return false;
-        const std::string bytes = PatternBytes(first + offset, std::min(length, kChunkBytes));
-        return sink.write(bytes.data(), bytes.size());
-      });
+  response.set_content_provider(static_cast<size_t>(end - first), kOctetStream,
+                                [first, delay, &stop](size_t offset, size_t length, httplib::DataSink& sink) {
+                                  if (offset > 0 && delay.count() > 0 && !stop.SleepFor(delay)) return false;
+                                  const std::string bytes = PatternBytes(first + offset, std::min(length, kChunkBytes));
+                                  return sink.write(bytes.data(), bytes.size());
+                                });
 }
 
 void ServeWithoutLength(const IncomingRequest& request, httplib::Response& response) {
@@ -154,8 +152,7 @@ void ServeWithoutLength(const IncomingRequest& request, httplib::Response& respo
       sink.done();
       return true;
     }
-    const std::string bytes =
-        PatternBytes(offset, static_cast<size_t>(std::min<uint64_t>(size - offset, kChunkBytes)));
+    const std::string bytes = PatternBytes(offset, static_cast<size_t>(std::min<uint64_t>(size - offset, kChunkBytes)));
     return sink.write(bytes.data(), bytes.size());
   });
 }

@@ -27,15 +27,16 @@ constexpr const char* kHtmlType = "text/html; charset=utf-8";
 
 struct Provider {
   const char* path;
-  const char* channel;      // in the outbox
+  const char* channel;  // in the outbox
   const char* title;
-  const char* prefix;       // of the identity suggested from the device id
+  const char* prefix;  // of the identity suggested from the device id
   AccountKey key;
-  const char* bindMember;   // the user object's flag of this binding
+  const char* bindMember;  // the user object's flag of this binding
 };
 
 constexpr Provider kQq{"/third/qqWebLogin", "qq", "QQ登录", "qq_", AccountKey::QqOpenId, "bind_qq"};
-constexpr Provider kWeixin{"/third/weixinWebLogin", "wechat", "微信登录", "wx_", AccountKey::WeixinOpenId, "bind_weixin"};
+constexpr Provider kWeixin{"/third/weixinWebLogin",  "wechat",     "微信登录", "wx_",
+                           AccountKey::WeixinOpenId, "bind_weixin"};
 
 struct PageRequest {
   std::string bind;
@@ -82,8 +83,8 @@ std::string IdentityForm(const Provider& provider, std::string_view bind, std::s
                      "<input type=\"hidden\" name=\"bind\" value=\"" + EscapeHtml(bind) + "\">";
   if (!token.empty()) form += "<input type=\"hidden\" name=\"token\" value=\"" + EscapeHtml(token) + "\">";
   form += "<p>账号 <input type=\"text\" name=\"account\" value=\"" + EscapeHtml(identity) + "\"></p>";
-  form += std::string("<button id=\"authorize\" type=\"submit\">") +
-          (bind == "1" ? "授权并绑定" : "授权并登录") + "</button></form>";
+  form += std::string("<button id=\"authorize\" type=\"submit\">") + (bind == "1" ? "授权并绑定" : "授权并登录") +
+          "</button></form>";
   return form;
 }
 

@@ -7,14 +7,14 @@
 namespace orrin::accountserver {
 namespace {
 
-#define ORRIN_ACCOUNT_SELECT                                                                  \
+#define ORRIN_ACCOUNT_SELECT                                                                 \
   "SELECT id, username, password_digest, password_salt, password_iterations, email, phone, " \
   "qq_openid, weixin_openid, real_name, id_number, delete_at FROM accounts "
 
 // Indexed by AccountKey.
 constexpr std::array<const char*, 5> kFindBy = {
-    ORRIN_ACCOUNT_SELECT "WHERE username = ?",  ORRIN_ACCOUNT_SELECT "WHERE email = ?",
-    ORRIN_ACCOUNT_SELECT "WHERE phone = ?",     ORRIN_ACCOUNT_SELECT "WHERE qq_openid = ?",
+    ORRIN_ACCOUNT_SELECT "WHERE username = ?", ORRIN_ACCOUNT_SELECT "WHERE email = ?",
+    ORRIN_ACCOUNT_SELECT "WHERE phone = ?", ORRIN_ACCOUNT_SELECT "WHERE qq_openid = ?",
     ORRIN_ACCOUNT_SELECT "WHERE weixin_openid = ?"};
 constexpr const char* kFindById = ORRIN_ACCOUNT_SELECT "WHERE id = ?";
 
@@ -23,8 +23,7 @@ constexpr const char* kFindById = ORRIN_ACCOUNT_SELECT "WHERE id = ?";
 // Indexed by AccountKey; the account name is set with its password instead.
 constexpr std::array<const char*, 5> kSetBinding = {
     nullptr, "UPDATE accounts SET email = ? WHERE id = ?", "UPDATE accounts SET phone = ? WHERE id = ?",
-    "UPDATE accounts SET qq_openid = ? WHERE id = ?",
-    "UPDATE accounts SET weixin_openid = ? WHERE id = ?"};
+    "UPDATE accounts SET qq_openid = ? WHERE id = ?", "UPDATE accounts SET weixin_openid = ? WHERE id = ?"};
 
 Account ReadAccount(const SqlStatement& row) {
   Account account;
@@ -44,10 +43,9 @@ Account ReadAccount(const SqlStatement& row) {
 }
 
 void PurgeDueDeletions(sqlite3* database, TimePoint now) {
-  static_cast<void>(
-      SqlStatement(database, "DELETE FROM accounts WHERE delete_at > 0 AND delete_at <= ?")
-          .BindInt(UnixSeconds(now))
-          .Run());
+  static_cast<void>(SqlStatement(database, "DELETE FROM accounts WHERE delete_at > 0 AND delete_at <= ?")
+                        .BindInt(UnixSeconds(now))
+                        .Run());
 }
 
 std::optional<Account> FindOne(SqlStatement& query) {
@@ -73,9 +71,7 @@ AccountCreation AccountTable::TryCreate(const NewAccount& account, TimePoint now
     if (account.password.Empty()) {
       insert.BindIntOrNull(std::nullopt).BindIntOrNull(std::nullopt).BindIntOrNull(std::nullopt);
     } else {
-      insert.BindBlob(account.password.digest)
-          .BindBlob(account.password.salt)
-          .BindInt(account.password.iterations);
+      insert.BindBlob(account.password.digest).BindBlob(account.password.salt).BindInt(account.password.iterations);
     }
     insert.BindTextOrNull(account.phone)
         .BindTextOrNull(account.qqOpenId)
@@ -136,9 +132,8 @@ bool AccountTable::SetPassword(int64_t id, const PasswordHash& password) {
 bool AccountTable::SetBinding(int64_t id, AccountKey key, std::string_view value) {
   const char* sql = kSetBinding[static_cast<size_t>(key)];
   if (sql == nullptr) return false;
-  return m_store.Run([&](sqlite3* database) {
-    return Updated(SqlStatement(database, sql).BindText(value).BindInt(id));
-  });
+  return m_store.Run(
+      [&](sqlite3* database) { return Updated(SqlStatement(database, sql).BindText(value).BindInt(id)); });
 }
 
 bool AccountTable::SetRealName(int64_t id, std::string_view realName, std::string_view idNumber) {
@@ -152,9 +147,8 @@ bool AccountTable::SetRealName(int64_t id, std::string_view realName, std::strin
 
 bool AccountTable::SetDeleteAt(int64_t id, int64_t deleteAt) {
   return m_store.Run([&](sqlite3* database) {
-    return Updated(SqlStatement(database, "UPDATE accounts SET delete_at = ? WHERE id = ?")
-                       .BindInt(deleteAt)
-                       .BindInt(id));
+    return Updated(
+        SqlStatement(database, "UPDATE accounts SET delete_at = ? WHERE id = ?").BindInt(deleteAt).BindInt(id));
   });
 }
 

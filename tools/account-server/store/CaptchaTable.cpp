@@ -27,9 +27,8 @@ std::optional<std::string> LiveAnswer(sqlite3* database, std::string_view key, T
 
 bool CaptchaTable::Create(std::string_view key, std::string_view answer, TimePoint now, TimePoint expiresAt) {
   return m_store.Run([&](sqlite3* database) {
-    static_cast<void>(SqlStatement(database, "DELETE FROM captchas WHERE expires_at <= ?")
-                          .BindInt(UnixSeconds(now))
-                          .Run());
+    static_cast<void>(
+        SqlStatement(database, "DELETE FROM captchas WHERE expires_at <= ?").BindInt(UnixSeconds(now)).Run());
     return SqlStatement(database, "INSERT INTO captchas (captcha_key, answer, expires_at) VALUES (?, ?, ?)")
                .BindText(key)
                .BindText(answer)

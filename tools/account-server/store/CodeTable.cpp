@@ -46,15 +46,13 @@ bool CodeTable::Insert(const CodeKey& key, std::string_view code, TimePoint now,
 
 int CodeTable::CountSince(std::string_view channel, std::string_view address, TimePoint since) {
   return m_store.Run([&](sqlite3* database) {
-    SqlStatement query(database,
-                       "SELECT COUNT(*) FROM codes WHERE channel = ? AND address = ? AND created_at > ?");
+    SqlStatement query(database, "SELECT COUNT(*) FROM codes WHERE channel = ? AND address = ? AND created_at > ?");
     query.BindText(channel).BindText(address).BindInt(UnixSeconds(since));
     return query.NextRow() ? static_cast<int>(query.ColumnInt(0)) : 0;
   });
 }
 
-CodeCheck CodeTable::Check(const CodeKey& key, std::string_view code, TimePoint now,
-                           int allowedTries, bool consume) {
+CodeCheck CodeTable::Check(const CodeKey& key, std::string_view code, TimePoint now, int allowedTries, bool consume) {
   return m_store.Run([&](sqlite3* database) {
     const auto stored = NewestUnused(database, key);
     if (!stored) return CodeCheck::Wrong;

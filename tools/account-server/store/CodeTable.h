@@ -18,7 +18,7 @@ namespace orrin::accountserver {
 struct CodeKey {
   std::string channel;  // "sms" or "email"
   std::string address;
-  std::string purpose;  // "login", "bind" or "forget"
+  std::string purpose;               // "login", "bind" or "forget"
   std::optional<int64_t> accountId;  // the only account that may use the code; none for SMS login
 };
 
@@ -33,8 +33,8 @@ class CodeTable {
   [[nodiscard]] int CountSince(std::string_view channel, std::string_view address, TimePoint since);
   // Checks code against the newest unused code of key (Wrong when there is none). A wrong code
   // counts a try; a passing one is used up when consume is set.
-  [[nodiscard]] CodeCheck Check(const CodeKey& key, std::string_view code, TimePoint now,
-                                int allowedTries, bool consume);
+  [[nodiscard]] CodeCheck Check(const CodeKey& key, std::string_view code, TimePoint now, int allowedTries,
+                                bool consume);
 
  private:
   Store& m_store;

@@ -5,7 +5,7 @@
 namespace orrin::accountserver {
 namespace {
 
-#define ORRIN_ORDER_SELECT                                                                 \
+#define ORRIN_ORDER_SELECT                                                               \
   "SELECT order_no, account_id, cp_orderid, role_id, role_name, product_id, price_fen, " \
   "method, expires_at, paid_at FROM orders "
 
@@ -18,9 +18,8 @@ std::optional<Order> FindOne(sqlite3* database, const char* sql, std::string_vie
   SqlStatement query(database, sql);
   query.BindText(value);
   if (!query.NextRow()) return std::nullopt;
-  return Order{query.ColumnText(0), query.ColumnInt(1), query.ColumnText(2), query.ColumnText(3),
-               query.ColumnText(4), query.ColumnText(5), query.ColumnInt(6), query.ColumnText(7),
-               query.ColumnInt(8),  query.ColumnInt(9)};
+  return Order{query.ColumnText(0), query.ColumnInt(1), query.ColumnText(2), query.ColumnText(3), query.ColumnText(4),
+               query.ColumnText(5), query.ColumnInt(6), query.ColumnText(7), query.ColumnInt(8),  query.ColumnInt(9)};
 }
 
 }  // namespace

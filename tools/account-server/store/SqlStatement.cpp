@@ -17,8 +17,7 @@ SqlStatement& SqlStatement::BindInt(int64_t value) {
 
 SqlStatement& SqlStatement::BindText(std::string_view value) {
   if (m_statement) {
-    sqlite3_bind_text64(m_statement.get(), m_nextParameter, value.data(), value.size(),
-                        SQLITE_TRANSIENT, SQLITE_UTF8);
+    sqlite3_bind_text64(m_statement.get(), m_nextParameter, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   }
   ++m_nextParameter;
   return *this;
@@ -33,8 +32,7 @@ SqlStatement& SqlStatement::BindTextOrNull(std::string_view value) {
 
 SqlStatement& SqlStatement::BindBlob(std::string_view bytes) {
   if (m_statement) {
-    sqlite3_bind_blob64(m_statement.get(), m_nextParameter, bytes.data(), bytes.size(),
-                        SQLITE_TRANSIENT);
+    sqlite3_bind_blob64(m_statement.get(), m_nextParameter, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
   }
   ++m_nextParameter;
   return *this;
@@ -47,9 +45,7 @@ SqlStatement& SqlStatement::BindIntOrNull(std::optional<int64_t> value) {
   return *this;
 }
 
-bool SqlStatement::NextRow() {
-  return m_statement && sqlite3_step(m_statement.get()) == SQLITE_ROW;
-}
+bool SqlStatement::NextRow() { return m_statement && sqlite3_step(m_statement.get()) == SQLITE_ROW; }
 
 int SqlStatement::Run() {
   if (!m_statement) return SQLITE_ERROR;
@@ -58,9 +54,7 @@ int SqlStatement::Run() {
   return result & 0xFF;
 }
 
-int64_t SqlStatement::ColumnInt(int column) const {
-  return sqlite3_column_int64(m_statement.get(), column);
-}
+int64_t SqlStatement::ColumnInt(int column) const { return sqlite3_column_int64(m_statement.get(), column); }
 
 std::string SqlStatement::ColumnText(int column) const {
   const auto* text = sqlite3_column_text(m_statement.get(), column);

@@ -6,9 +6,8 @@ namespace orrin::accountserver {
 
 bool TokenTable::Issue(std::string_view token, int64_t accountId, TimePoint expiresAt, TimePoint now) {
   return m_store.Run([&](sqlite3* database) {
-    static_cast<void>(SqlStatement(database, "DELETE FROM tokens WHERE expires_at <= ?")
-                          .BindInt(UnixSeconds(now))
-                          .Run());
+    static_cast<void>(
+        SqlStatement(database, "DELETE FROM tokens WHERE expires_at <= ?").BindInt(UnixSeconds(now)).Run());
     return SqlStatement(database, "INSERT INTO tokens (token, account_id, expires_at) VALUES (?, ?, ?)")
                .BindText(token)
                .BindInt(accountId)
