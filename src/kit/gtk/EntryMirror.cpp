@@ -215,6 +215,7 @@ void WarmEntry(GtkWidget* layer, const FontInfo& font) {
   StyleEntry(entry, state);
   gtk_entry_set_text(GTK_ENTRY(entry), "账号密码 Account 123");
   gtk_widget_realize(entry);
+  // Laying the text out makes GTK's own font map, one per thread, find and load the font's faces.
   int width = 0;
   int height = 0;
   pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(entry)), &width, &height);
